@@ -1,0 +1,107 @@
+// The board as the search sees it: a Position with its lines, per-cell slots and static
+// geometry, and the chain of PlyState records that stone placement keeps up to date.
+// A Position is built in place and never copied as a whole; every table is inline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/move.h"
+#include "board/params.h"
+
+class SearchThread;
+
+constexpr int MaxCells = 768;      // 24 columns of 32 cells: x and y below 24
+constexpr int MaxLineCells = 24;
+constexpr int DiagonalLines = 47;
+constexpr int PatternCapacity = 80;
+constexpr int MaxNeighbours = 33;
+constexpr int MaxStoneBoardSize = 20;  // stone masks, near masks and generator bitmaps stop here
+
+// The low half of a LineTable entry, stored as it stands.
+struct LineSlot {
+    uint8_t codeX;
+    uint8_t codeO;
+    uint8_t valueX;
+    uint8_t valueO;
+};
+static_assert(sizeof(LineSlot) == 4, "a slot is the low half of a table entry");
+
+struct LineLocator {
+    uint8_t line;
+    uint8_t position;
+};
+
+struct Line {
+    // Two bits per cell, position p at bit 2(p+4); four guard cells of code 3 at each end.
+    uint64_t code;
+    uint8_t length;
+    uint32_t wordX;
+    uint32_t wordO;
+    uint32_t cellWordX[32];
+    uint32_t cellWordO[32];
+    LineSlot* slots[MaxLineCells];
+};
+
+struct alignas(64) PlyState {
+    uint32_t nearMask[24];      // index row + 2, bit column + 2
+    uint16_t classCount[2][9];  // per colour, cells of each CellClass
+    uint8_t cellClass[MaxCells];  // X class in the low nibble, O class in the high nibble
+    int32_t bonusSum;
+    int32_t shapeSum;
+    uint64_t key;
+    uint64_t patternCount;
+    MoveWord patternCells[PatternCapacity];
+    PlyState* prev;
+};
+static_assert(sizeof(PlyState) == 1280, "the ply record is 1280 bytes on both word sizes");
+
+struct Position {
+    PlyState rootState;
+    uint64_t stoneCount;
+    MoveWord bestMove;
+    uint8_t boardSize;
+    ParamSet params;
+    uint64_t nodes;
+    SearchThread* thread;
+    PlyState* state;
+    uint8_t sideToMove;  // 1 when X is to move
+    uint16_t cells[MaxCells];
+    LineSlot cellSlots[MaxCells][4];  // slot 0 vertical, 1 horizontal, 2 diagonal, 3 anti-diagonal
+    uint32_t emptyRows[32];           // per row y, bit x set for an empty board cell
+    Line verticalLines[MaxLineCells];
+    Line horizontalLines[MaxLineCells];
+    Line antiDiagonalLines[DiagonalLines];
+    Line diagonalLines[DiagonalLines];
+    LineLocator antiDiagonalOf[1024];
+    LineLocator diagonalOf[1024];
+    uint32_t antiDiagonalCells[DiagonalLines][32];
+    uint32_t diagonalCells[DiagonalLines][32];
+    int32_t cellBonus[MaxCells];
+    uint8_t lineNeighbourCount[MaxCells];
+    uint16_t lineNeighbours[MaxCells][MaxNeighbours];
+};
+
+// The colour whose turn it is, and the other one.
+inline Colour sideColour(const Position& pos) { return pos.sideToMove ? Colour::X : Colour::O; }
+
+// Board set-up.
+void buildLines(Position& pos);
+void setupBoard(Position& pos, bool rebuildNeighbours);
+void resetPosition(Position& pos, uint8_t size);
+void rescanAllLines(Position& pos);
+
+// Line windows: rewrite the slots around position p of a line after its code changed.
+void updateLineWindow(Line& line, int p, PlyState& state);
+void refreshLineWindow(Line& line, int p);
+void scanLine(Line& line, PlyState& state);
+
+// Stones and moves.
+extern const uint64_t zobristKeys[2048];
+constexpr uint64_t sideKey = 0x50f3f835fc7b73bcULL;
+
+void placeStoneX(Position& pos, MoveWord w);
+void placeStoneO(Position& pos, MoveWord w);
+void doMove(Position& pos, MoveWord w, PlyState& record);
+void undoMove(Position& pos, MoveWord w);
+void copyPosition(Position& dst, const Position& src, PlyState& record, SearchThread* thread);

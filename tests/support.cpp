@@ -1,0 +1,3 @@
+#include "tests/support.h"
+
+void buildStartupTables() {}

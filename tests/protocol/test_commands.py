@@ -5,6 +5,7 @@ import os
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # keeps the source tree free of caches
 from engine_driver import ABOUT_LINE, BoardModel, Engine, engine_command_from_argv
 
 ENGINE = None

@@ -6,6 +6,7 @@ import sys
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # keeps the source tree free of caches
 from engine_driver import BoardModel, Engine, engine_command_from_argv
 
 ENGINE = None

@@ -31,7 +31,7 @@ class Engine:
             cwd = self._own_dir.name
         self.cwd = cwd
         # stderr is not read: wine's server keeps it open long after the program ends.
-        self.proc = subprocess.Popen(shlex.split(command) + list(args), cwd=cwd,
+        self.proc = subprocess.Popen(command_words(command) + list(args), cwd=cwd,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL)
         self._lines = queue.Queue()
@@ -126,6 +126,13 @@ class Engine:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def command_words(command):
+    """The words of the command, with relative paths of existing files made absolute, since
+    each engine runs in a directory of its own."""
+    return [os.path.abspath(word) if os.path.sep in word and os.path.exists(word) else word
+            for word in shlex.split(command)]
 
 
 class BoardModel:

@@ -197,6 +197,35 @@ class Moves(EngineTest):
         self.engine.sync()
         self.end()
 
+    def test_engine_answers_with_the_cell_it_chose_x_first(self):
+        # On an empty board the only root move is the centre; against a four of O the only
+        # move that does not lose is its open end, (9,3) and never (3,9).
+        for size, centre in ((20, (10, 10)), (15, (7, 7))):
+            self.engine.send('START %d' % size)
+            self.engine.expect('OK')
+            self.board.reset(size)
+            self.engine.send('BEGIN')
+            self.assertEqual(self.engine_move(), centre)
+        self.engine.send('RESTART')
+        self.board.reset()
+        self.engine_move()
+        self.engine.send('BOARD', '4,3,1', '5,3,2', '6,3,2', '7,3,2', '8,3,2', 'DONE')
+        for x, y, stone in ((4, 3, 'X'), (5, 3, 'O'), (6, 3, 'O'), (7, 3, 'O'), (8, 3, 'O')):
+            self.board.put(x, y, stone)
+        self.assertEqual(self.engine_move(), (9, 3))
+        self.end()
+
+    def test_engine_move_refused_on_its_own_board_is_still_replied(self):
+        # With a five on the board there is no move at all: the engine falls back to (0,0),
+        # which is taken here, so its stone is refused and the move replied all the same.
+        self.engine.send('BOARD', '0,0,2', '5,5,2', '6,5,2', '7,5,2', '8,5,2', '9,5,2', 'DONE')
+        for cell in ((0, 0), (5, 5), (6, 5), (7, 5), (8, 5), (9, 5)):
+            self.board.put(*cell, 'O')
+        self.expect_refusal(0, 0, 'ERROR my move [%d,%d]')
+        self.engine.expect('0,0')
+        self.engine.sync()
+        self.end()
+
     def test_eval_leaves_the_board_unchanged(self):
         self.turn(5, 5)
         self.turn(*self.pick((6, 5), (15, 15)))

@@ -2,6 +2,8 @@
 // nine-cell window, and the CellClassTable from one colour's four line codes.
 #include "board/tables.h"
 
+#include <algorithm>
+
 uint64_t lineTable[LineTableSize];
 uint8_t cellClassTable[CellClassTableSize];
 
@@ -142,7 +144,8 @@ Half half(LineCode code, int start, OffsetSet answers = 0) { return {code, -star
 Half fourHalf(const Window& placed, OffsetSet d) {
     int firstFour = FirstStart;
     while (!(isFree(placed, firstFour) && ownCount(placed, firstFour) == 4)) ++firstFour;
-    const int start = firstFour > highestOffset(d) - 5 ? firstFour : highestOffset(d) - 5;
+    // Starting no further left than five before the last completion cell keeps it in the mask.
+    const int start = std::max(firstFour, highestOffset(d) - 5);
     return half(d & (d - 1) ? LineCode::OpenFour : LineCode::Four, start, d);
 }
 
@@ -157,6 +160,7 @@ Half threeHalf(const Window& placed, Run run, int firstFrame) {
 }
 
 Half twoHalf(const Window& placed, Run run) {
+    // A free window always starts left of an open pair; the bound only keeps the loop in range.
     int start = run.left - 1;
     while (start > FirstStart && !isFree(placed, start)) --start;
     return half(LineCode::Two, start);

@@ -263,7 +263,7 @@ TEST(Moves, IncrementalUpkeepMatchesARebuildThroughoutRandomGames) {
     struct Case {
         int size, steps;
     };
-    const Case cases[] = {{5, 600}, {7, 800}, {15, 1200}, {20, 1200}};
+    const Case cases[] = {{5, 800}, {7, 1000}, {15, 3000}, {20, 3000}};
     std::mt19937 random(20240607);
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size));
@@ -283,11 +283,17 @@ TEST(Moves, IncrementalUpkeepMatchesARebuildThroughoutRandomGames) {
                 undoMove(*game, moves.back());
                 moves.pop_back();
             } else {
-                std::vector<uint32_t> empty;
+                // Mostly next to earlier stones, as in a game, so that threats and fives arise.
+                const bool nearOnly = random() % 100 < 80;
+                std::vector<uint32_t> empty, nearEmpty;
                 for (int y = 0; y < c.size; ++y)
                     for (int x = 0; x < c.size; ++x)
-                        if (game->emptyRows[y] >> x & 1) empty.push_back(cellAt(x, y));
-                const MoveWord w = empty[random() % empty.size()] | ownerBits(sideColour(*game));
+                        if (game->emptyRows[y] >> x & 1) {
+                            empty.push_back(cellAt(x, y));
+                            if (game->state->nearMask[y + 2] >> (x + 2) & 1) nearEmpty.push_back(cellAt(x, y));
+                        }
+                const std::vector<uint32_t>& choice = nearOnly && !nearEmpty.empty() ? nearEmpty : empty;
+                const MoveWord w = choice[random() % choice.size()] | ownerBits(sideColour(*game));
                 doMove(*game, w, records[moves.size()]);
                 moves.push_back(w);
                 ++movesMade;
@@ -308,7 +314,9 @@ TEST(Moves, IncrementalUpkeepMatchesARebuildThroughoutRandomGames) {
             ASSERT_EQ(game->stoneCount, moves.size());
         }
         EXPECT_TRUE(sawFive) << "the walk should reach fives";
-        if (c.size >= 15) EXPECT_TRUE(sawLongList) << "the walk should reach long pattern lists";
+        if (c.size >= 15) {
+            EXPECT_TRUE(sawLongList) << "the walk should reach long pattern lists";
+        }
     }
 }
 

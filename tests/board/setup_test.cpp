@@ -97,7 +97,9 @@ TEST(BoardSetup, LineNeighboursAreTheCellsWithinFourOnTheSameLinesInCellOrder) {
         for (int i = 0; i < count; ++i) {
             const uint32_t n = pos->lineNeighbours[cell][i];
             drawn[yOf(n)][xOf(n)] = n == cell ? 'C' : '*';
-            if (i > 0) EXPECT_LT(pos->lineNeighbours[cell][i - 1], n) << "listed x ascending, then y ascending";
+            if (i > 0) {
+                EXPECT_LT(pos->lineNeighbours[cell][i - 1], n) << "listed x ascending, then y ascending";
+            }
         }
         EXPECT_EQ(drawn, c.neighbours) << "neighbours of " << c.x << "," << c.y;
     }
@@ -129,7 +131,9 @@ TEST(BoardSetup, EmptySlotsAreLoneExceptOnDiagonalsTooShortForFive) {
             const LineSlot& slot = pos->cellSlots[cell][s];
             EXPECT_EQ(slot.codeX, +c.codes[s]) << c.x << "," << c.y << " slot " << s;
             EXPECT_EQ(slot.codeO, +c.codes[s]) << c.x << "," << c.y << " slot " << s;
-            if (c.codes[s] == zero) EXPECT_EQ(slot.valueX + slot.valueO, 0) << c.x << "," << c.y << " slot " << s;
+            if (c.codes[s] == zero) {
+                EXPECT_EQ(slot.valueX + slot.valueO, 0) << c.x << "," << c.y << " slot " << s;
+            }
         }
         EXPECT_EQ(pos->state->cellClass[cell], 0);
     }
@@ -168,7 +172,9 @@ TEST(BoardSetup, LinesWalkTheirCellsInDirectionOrder) {
                     EXPECT_EQ(line.cellWordX[p], line.wordX | cell);
                     EXPECT_EQ(line.cellWordO[p], line.wordO | cell);
                     EXPECT_EQ(line.slots[p], &pos->cellSlots[cell][slotOf(f.direction)]);
-                    if (p > 0) EXPECT_EQ(int(cell - cellOf(line.cellWordX[p - 1])), directionStep[f.direction]);
+                    if (p > 0) {
+                        EXPECT_EQ(int(cell - cellOf(line.cellWordX[p - 1])), directionStep[f.direction]);
+                    }
                     if (f.direction == AntiDiagonal) {
                         EXPECT_EQ(pos->antiDiagonalCells[index][p], cell);
                         EXPECT_EQ(pos->antiDiagonalOf[cell].line, index);

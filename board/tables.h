@@ -41,6 +41,9 @@ constexpr unsigned operator+(CellClass c) { return unsigned(c); }
 constexpr uint32_t LineTableSize = 1u << 18;
 extern uint64_t lineTable[LineTableSize];
 
+// The key of the nine-cell window around position p of a line code.
+constexpr uint32_t windowKey(uint64_t lineCode, int p) { return uint32_t(lineCode >> (2 * p)) & (LineTableSize - 1); }
+
 constexpr uint32_t slotHalfOf(uint64_t entry) { return uint32_t(entry); }
 constexpr uint32_t codeXOf(uint64_t entry) { return uint32_t(entry) & 0xff; }
 constexpr uint32_t codeOOf(uint64_t entry) { return uint32_t(entry >> 8) & 0xff; }
@@ -56,6 +59,17 @@ constexpr uint32_t infoMaskShift(uint32_t info) { return (info >> 6) & 7; }
 constexpr uint32_t infoThreatLevel(uint32_t info) { return (info >> 9) & 7; }
 constexpr bool infoListFlag(uint32_t info) { return (info >> 15) & 1; }
 constexpr uint32_t InfoListFlag = 1u << 15;
+constexpr uint32_t makeInfo(uint32_t defenceMask, uint32_t maskShift, uint32_t threatLevel, bool listed) {
+    return defenceMask | (maskShift << 6) | (threatLevel << 9) | (listed ? InfoListFlag : 0);
+}
+// The pattern-list word bits 14-24 that an info half carries.
+constexpr uint32_t patternBitsOf(uint32_t info) { return (info & 0x7ff) << 14; }
+
+constexpr uint64_t makeLineEntry(uint32_t codeX, uint32_t codeO, uint32_t valueX, uint32_t valueO,
+                                 uint32_t infoX, uint32_t infoO) {
+    return uint64_t(codeX) | uint64_t(codeO) << 8 | uint64_t(valueX) << 16 | uint64_t(valueO) << 24 |
+           uint64_t(infoX) << 32 | uint64_t(infoO) << 48;
+}
 
 // Indexed by one colour's four line codes of a cell, the code of slot s in bits 4s..4s+3.
 constexpr uint32_t CellClassTableSize = 1u << 16;

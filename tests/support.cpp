@@ -1,3 +1,8 @@
 #include "tests/support.h"
 
-void buildStartupTables() {}
+#include "board/tables.h"
+
+void buildStartupTables() {
+    buildLineTable();
+    buildCellClassTable();
+}

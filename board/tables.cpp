@@ -1,0 +1,280 @@
+// Generation of the two pattern tables: each LineTable half from one colour's view of a
+// nine-cell window, and the CellClassTable from one colour's four line codes.
+#include "board/tables.h"
+
+#include <vector>
+
+uint64_t lineTable[LineTableSize];
+uint8_t cellClassTable[CellClassTableSize];
+
+namespace {
+
+// One colour's view of a cell: the other colour's stones and off-line cells both block it.
+enum class Cell : uint8_t { Empty, Own, Blocked };
+
+constexpr uint32_t EmptyCode = 0;
+constexpr uint32_t XCode = 1;
+constexpr uint32_t OCode = 2;
+
+// The five-cell windows through the centre start at offsets -4 to 0; straight-four frames
+// (six cells) at -4 to -1.
+constexpr int FirstStart = -4;
+constexpr int LastStart = 0;
+constexpr int LastFrameStart = -1;
+
+// Offsets -4 to +4; anything beyond the nine cells reads as blocked.
+struct Window {
+    Cell cells[9];
+    Cell at(int offset) const { return offset < -4 || offset > 4 ? Cell::Blocked : cells[offset + 4]; }
+    void set(int offset, Cell c) { cells[offset + 4] = c; }
+};
+
+// A set of offsets, bit offset + 4.
+using OffsetSet = uint32_t;
+constexpr OffsetSet offsetBit(int offset) { return 1u << (offset + 4); }
+
+Window windowOf(uint32_t key, uint32_t ownCode) {
+    Window w;
+    for (int i = 0; i < 9; ++i) {
+        const uint32_t code = (key >> (2 * i)) & 3;
+        w.cells[i] = code == EmptyCode ? Cell::Empty : code == ownCode ? Cell::Own : Cell::Blocked;
+    }
+    return w;
+}
+
+Window withOwn(Window w, int offset) {
+    w.set(offset, Cell::Own);
+    return w;
+}
+
+bool isFree(const Window& w, int start) {
+    for (int k = start; k < start + 5; ++k)
+        if (w.at(k) == Cell::Blocked) return false;
+    return true;
+}
+
+bool isFull(const Window& w, int start) {
+    for (int k = start; k < start + 5; ++k)
+        if (w.at(k) != Cell::Own) return false;
+    return true;
+}
+
+int ownCount(const Window& w, int start) {
+    int n = 0;
+    for (int k = start; k < start + 5; ++k) n += w.at(k) == Cell::Own;
+    return n;
+}
+
+struct Run {
+    int left;
+    int right;
+    int length() const { return right - left + 1; }
+};
+
+// The block of own stones that contains the centre; the centre must hold an own stone.
+Run runThroughCentre(const Window& w) {
+    Run r{0, 0};
+    while (w.at(r.left - 1) == Cell::Own) --r.left;
+    while (w.at(r.right + 1) == Cell::Own) ++r.right;
+    return r;
+}
+
+// Empty cells that extend the run through the (placed) centre to five or more.
+OffsetSet completionCells(const Window& placed) {
+    OffsetSet d = 0;
+    for (int k = -4; k <= 4; ++k)
+        if (placed.at(k) == Cell::Empty && runThroughCentre(withOwn(placed, k)).length() >= 5) d |= offsetBit(k);
+    return d;
+}
+
+// Six cells from start: both ends empty, the four inside three own stones and one empty cell.
+bool isStraightFourFrame(const Window& placed, int start) {
+    if (placed.at(start) != Cell::Empty || placed.at(start + 5) != Cell::Empty) return false;
+    int own = 0, empty = 0;
+    for (int k = start + 1; k <= start + 4; ++k) {
+        own += placed.at(k) == Cell::Own;
+        empty += placed.at(k) == Cell::Empty;
+    }
+    return own == 3 && empty == 1;
+}
+
+OffsetSet emptyCellsOfFrame(const Window& placed, int start) {
+    OffsetSet s = 0;
+    for (int k = start; k <= start + 5; ++k)
+        if (placed.at(k) == Cell::Empty) s |= offsetBit(k);
+    return s;
+}
+
+int leftmostFreeStart(const Window& w) {
+    for (int t = FirstStart; t <= LastStart; ++t)
+        if (isFree(w, t)) return t;
+    return LastStart + 1;
+}
+
+int leftmostFullStart(const Window& w) {
+    for (int t = FirstStart; t <= LastStart; ++t)
+        if (isFull(w, t)) return t;
+    return 0;
+}
+
+int highestOffset(OffsetSet s) {
+    int k = 4;
+    while (!(s & offsetBit(k))) --k;
+    return k;
+}
+
+// Sum over the free windows of 3 x own count + 2, the centre counted as own.
+int shapeValue(const Window& w) {
+    if (w.at(0) == Cell::Blocked) return 0;
+    const Window placed = withOwn(w, 0);
+    int value = 0;
+    for (int t = FirstStart; t <= LastStart; ++t)
+        if (isFree(placed, t)) value += 3 * ownCount(placed, t) + 2;
+    return value;
+}
+
+struct Half {
+    LineCode code;
+    int shift;  // the window start t is -shift
+    OffsetSet answers;
+};
+
+Half half(LineCode code, int start, OffsetSet answers = 0) { return {code, -start, answers}; }
+
+Half fourHalf(const Window& placed, OffsetSet d) {
+    int firstFour = FirstStart;
+    while (!(isFree(placed, firstFour) && ownCount(placed, firstFour) == 4)) ++firstFour;
+    const int start = firstFour > highestOffset(d) - 5 ? firstFour : highestOffset(d) - 5;
+    return half(d & (d - 1) ? LineCode::OpenFour : LineCode::Four, start, d);
+}
+
+Half threeHalf(const Window& placed, Run run, int firstFrame) {
+    if (run.length() == 3) {
+        OffsetSet common = emptyCellsOfFrame(placed, firstFrame);
+        for (int t = firstFrame + 1; t <= LastFrameStart; ++t)
+            if (isStraightFourFrame(placed, t)) common &= emptyCellsOfFrame(placed, t);
+        return half(LineCode::OpenThree, firstFrame, common);
+    }
+    return half(LineCode::SplitThree, firstFrame, emptyCellsOfFrame(placed, firstFrame));
+}
+
+Half twoHalf(const Window& placed, Run run) {
+    int start = run.left - 1;
+    while (start > FirstStart && !isFree(placed, start)) --start;
+    return half(LineCode::Two, start);
+}
+
+// The leftmost own stone that shares a free window with the centre, and the rightmost such window.
+bool looseTwoHalf(const Window& placed, Half& out) {
+    for (int q = -4; q <= 4; ++q) {
+        if (q == 0 || placed.at(q) != Cell::Own) continue;
+        for (int t = LastStart; t >= FirstStart; --t) {
+            if (t <= q && q < t + 5 && isFree(placed, t)) {
+                out = half(LineCode::LooseTwo, t);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The line code of the centre for one colour, with the start offset and answer cells of its info.
+Half classify(const Window& w) {
+    const Cell centre = w.at(0);
+    if (centre != Cell::Empty) {
+        if (centre == Cell::Own && runThroughCentre(w).length() >= 5) return half(LineCode::InFive, leftmostFullStart(w));
+        return half(LineCode::Occupied, 0);
+    }
+    const int firstFree = leftmostFreeStart(w);
+    if (firstFree > LastStart) return half(LineCode::Dead, 0);
+
+    const Window placed = withOwn(w, 0);
+    const Run run = runThroughCentre(placed);
+    if (run.length() >= 5) return half(LineCode::Five, leftmostFullStart(placed));
+
+    const OffsetSet d = completionCells(placed);
+    if (d) return fourHalf(placed, d);
+
+    for (int t = FirstStart; t <= LastFrameStart; ++t)
+        if (isStraightFourFrame(placed, t)) return threeHalf(placed, run, t);
+
+    for (int t = FirstStart; t <= LastStart; ++t)
+        if (isFree(placed, t) && ownCount(placed, t) == 3) return half(LineCode::ClosedThree, t);
+
+    if (run.length() == 2 && placed.at(run.left - 1) == Cell::Empty && placed.at(run.right + 1) == Cell::Empty)
+        return twoHalf(placed, run);
+
+    Half loose;
+    if (looseTwoHalf(placed, loose)) return loose;
+    return half(LineCode::Lone, firstFree);
+}
+
+constexpr uint8_t threatLevelOf[12] = {5, 5, 5, 4, 4, 3, 3, 3, 2, 2, 1, 0};
+
+// One colour's half of an entry: code in bits 0-7, shape value 8-15, info 16-31.
+uint32_t colourHalf(uint32_t key, uint32_t ownCode) {
+    const Window w = windowOf(key, ownCode);
+    const Half h = classify(w);
+    const uint32_t code = +h.code;
+    const uint32_t mask = (h.answers >> (4 - h.shift)) & 63;
+    const uint32_t info = makeInfo(mask, uint32_t(h.shift), threatLevelOf[code], code >= +LineCode::SplitThree);
+    return code | uint32_t(shapeValue(w)) << 8 | info << 16;
+}
+
+uint64_t entryOf(uint32_t halfX, uint32_t halfO) {
+    return makeLineEntry(halfX & 0xff, halfO & 0xff, (halfX >> 8) & 0xff, (halfO >> 8) & 0xff, halfX >> 16,
+                         halfO >> 16);
+}
+
+// Cells of a key by their two bits: the low bit is set for X and off-line cells, the high bit
+// for O and off-line cells; both land on the low bit of each cell's pair.
+constexpr uint32_t PairLowBits = 0x15555;
+constexpr uint32_t lowBits(uint32_t key) { return key & PairLowBits; }
+constexpr uint32_t highBits(uint32_t key) { return (key >> 1) & PairLowBits; }
+
+// The key that X sees: O stones written as off-line cells.
+constexpr uint32_t asSeenByX(uint32_t key) { return (lowBits(key) & ~highBits(key)) | highBits(key) * 3; }
+// The key that O sees, written for X: O stones as X stones, X stones as off-line cells.
+// A colour's half depends only on its own stones and its blockers, so the X half of this
+// key is the O half of the original one.
+constexpr uint32_t asSeenByO(uint32_t key) { return (highBits(key) & ~lowBits(key)) | lowBits(key) * 3; }
+constexpr bool hasO(uint32_t key) { return highBits(key) & ~lowBits(key); }
+
+CellClass classOfCodes(const int n[12]) {
+    const int threes = n[+LineCode::SplitThree] + n[+LineCode::OpenThree];
+    const int fours = n[+LineCode::Four];
+    const int closed = n[+LineCode::ClosedThree];
+    if (n[+LineCode::InFive] >= 1) return CellClass::InFive;
+    if (n[+LineCode::Five] >= 1) return CellClass::Five;
+    if (n[+LineCode::OpenFour] >= 1 || fours >= 2) return CellClass::OpenFour;
+    if (fours == 1 && threes >= 1) return CellClass::FourThree;
+    if (threes >= 2) return CellClass::DoubleThree;
+    if (closed >= 1 && (threes + fours >= 1 || closed >= 2)) return CellClass::ClosedThreeCombo;
+    if (fours == 1) return CellClass::Four;
+    if (threes == 1) return CellClass::Three;
+    return CellClass::None;
+}
+
+}  // namespace
+
+uint64_t computeLineEntry(uint32_t key) { return entryOf(colourHalf(key, XCode), colourHalf(key, OCode)); }
+
+void buildLineTable() {
+    // Every half is the X half of some key without O stones: 3^9 of them, computed once.
+    std::vector<uint32_t> halfX(LineTableSize);
+    for (uint32_t key = 0; key < LineTableSize; ++key)
+        if (!hasO(key)) halfX[key] = colourHalf(key, XCode);
+    for (uint32_t key = 0; key < LineTableSize; ++key)
+        lineTable[key] = entryOf(halfX[asSeenByX(key)], halfX[asSeenByO(key)]);
+}
+
+void buildCellClassTable() {
+    for (int a = 0; a < 12; ++a)
+        for (int b = 0; b < 12; ++b)
+            for (int c = 0; c < 12; ++c)
+                for (int d = 0; d < 12; ++d) {
+                    int n[12] = {};
+                    ++n[a], ++n[b], ++n[c], ++n[d];
+                    cellClassTable[a | b << 4 | c << 8 | d << 12] = uint8_t(classOfCodes(n));
+                }
+}

@@ -14,12 +14,13 @@ namespace {
 
 uint32_t cellAt(int x, int y) { return makeCell(uint32_t(x), uint32_t(y)); }
 
-// The near mask over the board's cells: '*' for a marked cell, stones as drawn.
+// The near mask over the board's cells: '*' for a marked empty cell, a stone in lower case
+// when its cell is marked.
 Rows nearRows(const Position& pos) {
     Rows rows = boardRows(pos);
     for (int y = 0; y < pos.boardSize; ++y)
         for (int x = 0; x < pos.boardSize; ++x)
-            if (rows[y][x] == '.' && (pos.state->nearMask[y + 2] >> (x + 2) & 1)) rows[y][x] = '*';
+            if (pos.state->nearMask[y + 2] >> (x + 2) & 1) rows[y][x] = rows[y][x] == '.' ? '*' : char(rows[y][x] - 'A' + 'a');
     return rows;
 }
 
@@ -54,9 +55,11 @@ TEST(StonePlacement, OneCentralStoneAddsItsShapeAndBonus) {
 }
 
 TEST(StonePlacement, NearMaskMarksCellsWithinTwoStepsOfEveryStone) {
+    // A stone's own cell is marked only by another stone's stencil: X and the O beside it mark
+    // each other, the lone O is unmarked.
     PositionPtr pos = boardFromRows({
         ".......",
-        ".X.....",
+        ".X.O...",
         ".......",
         ".......",
         ".....O.",
@@ -64,15 +67,46 @@ TEST(StonePlacement, NearMaskMarksCellsWithinTwoStepsOfEveryStone) {
         ".......",
     });
     const Rows near = {
-        "***....",
-        "*X**...",
-        "****.*.",
+        "*****..",
+        "*x*o**.",
+        "******.",
         ".*.****",
         "...**O*",
         "....***",
         "...*.*.",
     };
     EXPECT_EQ(nearRows(*pos), near);
+}
+
+TEST(StonePlacement, NewEntriesFollowTheLineOrderHorizontalVerticalAntiDiagonalDiagonal) {
+    // One X stone on each line through (10, 10), none sharing a line with another, so the list
+    // is empty until the stone at (10, 10) completes a three on all four lines at once.
+    PositionPtr pos = newPosition(20);
+    for (uint32_t cell : {cellAt(8, 10), cellAt(10, 13), cellAt(12, 8), cellAt(7, 7)}) placeStoneX(*pos, cell);
+    ASSERT_EQ(pos->state->patternCount, 0u) << showBoard(*pos);
+    placeStoneX(*pos, cellAt(10, 10));
+
+    struct Entry {
+        int x, y;
+        LineDirection direction;
+        LineCode code;
+    };
+    const LineCode split = LineCode::SplitThree, open = LineCode::OpenThree;
+    const std::vector<Entry> expected = {
+        {7, 10, Horizontal, split}, {9, 10, Horizontal, open},   {11, 10, Horizontal, split},
+        {10, 11, Vertical, split},  {10, 12, Vertical, split},   {9, 11, AntiDiagonal, split},
+        {11, 9, AntiDiagonal, open}, {13, 7, AntiDiagonal, split}, {8, 8, Diagonal, split},
+        {9, 9, Diagonal, split},
+    };
+    ASSERT_EQ(pos->state->patternCount, expected.size()) << showBoard(*pos);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Entry& e = expected[i];
+        const MoveWord w = pos->state->patternCells[i];
+        EXPECT_EQ(cellOf(w), cellAt(e.x, e.y)) << "entry " << i << " is " << cellName(cellOf(w));
+        EXPECT_EQ(directionOf(w), uint32_t(e.direction)) << "entry " << i;
+        EXPECT_EQ(ownerOf(w), OwnerX) << "entry " << i;
+        EXPECT_EQ(pos->cellSlots[cellOf(w)][slotOf(e.direction)].codeX, +e.code) << "entry " << i;
+    }
 }
 
 TEST(StonePlacement, ThreeInARowListsItsTwoOpenFourAndTwoFourCells) {

@@ -130,8 +130,7 @@ TEST(TranspositionTable, LargestMemoryRequestIsHonouredOrLeavesThePreviousTable)
         tt.clusters[tt.clusterCount - 1].entry[2].depth = 1;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(tt.clusters) % 64, 0u);
     } else {
-        // Only where the address space cannot hold 2 GiB (the 32-bit program).
-        EXPECT_EQ(sizeof(void*), 4u);
+        // Where 2 GiB cannot be had (the 32-bit program, a small commit limit) the old table stays.
         EXPECT_EQ(tt.clusterCount, 256u);
         probeTable(keyFor(7, 3), found);
         EXPECT_TRUE(found);

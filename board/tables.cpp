@@ -2,7 +2,7 @@
 // nine-cell window, and the CellClassTable from one colour's four line codes.
 #include "board/tables.h"
 
-#include <vector>
+#include <algorithm>
 
 uint64_t lineTable[LineTableSize];
 uint8_t cellClassTable[CellClassTableSize];
@@ -144,7 +144,8 @@ Half half(LineCode code, int start, OffsetSet answers = 0) { return {code, -star
 Half fourHalf(const Window& placed, OffsetSet d) {
     int firstFour = FirstStart;
     while (!(isFree(placed, firstFour) && ownCount(placed, firstFour) == 4)) ++firstFour;
-    const int start = firstFour > highestOffset(d) - 5 ? firstFour : highestOffset(d) - 5;
+    // Starting no further left than five before the last completion cell keeps it in the mask.
+    const int start = std::max(firstFour, highestOffset(d) - 5);
     return half(d & (d - 1) ? LineCode::OpenFour : LineCode::Four, start, d);
 }
 
@@ -159,6 +160,7 @@ Half threeHalf(const Window& placed, Run run, int firstFrame) {
 }
 
 Half twoHalf(const Window& placed, Run run) {
+    // A free window always starts left of an open pair; the bound only keeps the loop in range.
     int start = run.left - 1;
     while (start > FirstStart && !isFree(placed, start)) --start;
     return half(LineCode::Two, start);
@@ -211,19 +213,19 @@ Half classify(const Window& w) {
 
 constexpr uint8_t threatLevelOf[12] = {5, 5, 5, 4, 4, 3, 3, 3, 2, 2, 1, 0};
 
-// One colour's half of an entry: code in bits 0-7, shape value 8-15, info 16-31.
-uint32_t colourHalf(uint32_t key, uint32_t ownCode) {
+struct HalfFields {
+    uint32_t code;
+    uint32_t value;
+    uint32_t info;
+};
+
+HalfFields colourHalf(uint32_t key, uint32_t ownCode) {
     const Window w = windowOf(key, ownCode);
     const Half h = classify(w);
     const uint32_t code = +h.code;
     const uint32_t mask = (h.answers >> (4 - h.shift)) & 63;
     const uint32_t info = makeInfo(mask, uint32_t(h.shift), threatLevelOf[code], code >= +LineCode::SplitThree);
-    return code | uint32_t(shapeValue(w)) << 8 | info << 16;
-}
-
-uint64_t entryOf(uint32_t halfX, uint32_t halfO) {
-    return makeLineEntry(halfX & 0xff, halfO & 0xff, (halfX >> 8) & 0xff, (halfO >> 8) & 0xff, halfX >> 16,
-                         halfO >> 16);
+    return {code, uint32_t(shapeValue(w)), info};
 }
 
 // Cells of a key by their two bits: the low bit is set for X and off-line cells, the high bit
@@ -257,15 +259,27 @@ CellClass classOfCodes(const int n[12]) {
 
 }  // namespace
 
-uint64_t computeLineEntry(uint32_t key) { return entryOf(colourHalf(key, XCode), colourHalf(key, OCode)); }
+uint64_t computeLineEntry(uint32_t key) {
+    const HalfFields x = colourHalf(key, XCode);
+    const HalfFields o = colourHalf(key, OCode);
+    return makeLineEntry(x.code, o.code, x.value, o.value, x.info, o.info);
+}
 
+// Every half is the X half of one of the 3^9 keys without O stones. Those are computed first
+// into their own entries' X fields; the second pass copies X fields from there. It may
+// overwrite such an entry before reading it, but never changes its X fields, so the order
+// of the pass does not matter and no scratch table is needed.
 void buildLineTable() {
-    // Every half is the X half of some key without O stones: 3^9 of them, computed once.
-    std::vector<uint32_t> halfX(LineTableSize);
-    for (uint32_t key = 0; key < LineTableSize; ++key)
-        if (!hasO(key)) halfX[key] = colourHalf(key, XCode);
-    for (uint32_t key = 0; key < LineTableSize; ++key)
-        lineTable[key] = entryOf(halfX[asSeenByX(key)], halfX[asSeenByO(key)]);
+    for (uint32_t key = 0; key < LineTableSize; ++key) {
+        if (hasO(key)) continue;
+        const HalfFields x = colourHalf(key, XCode);
+        lineTable[key] = makeLineEntry(x.code, 0, x.value, 0, x.info, 0);
+    }
+    for (uint32_t key = 0; key < LineTableSize; ++key) {
+        const uint64_t x = lineTable[asSeenByX(key)];
+        const uint64_t o = lineTable[asSeenByO(key)];
+        lineTable[key] = makeLineEntry(codeXOf(x), codeXOf(o), valueXOf(x), valueXOf(o), infoXOf(x), infoXOf(o));
+    }
 }
 
 void buildCellClassTable() {

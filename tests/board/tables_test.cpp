@@ -155,7 +155,9 @@ void expectWindow(const WindowCase& c) {
     EXPECT_EQ(infoListFlag(infoXOf(e)), +c.codeX >= +LineCode::SplitThree);
     EXPECT_EQ(codeOOf(e), +c.codeO);
     EXPECT_EQ(valueOOf(e), c.valueO);
-    if (c.shiftO >= 0) EXPECT_EQ(infoMaskShift(infoOOf(e)), uint32_t(c.shiftO));
+    if (c.shiftO >= 0) {
+        EXPECT_EQ(infoMaskShift(infoOOf(e)), uint32_t(c.shiftO));
+    }
 }
 
 TEST(LineTable, ExampleWindowsFieldByField) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ std::string contentsOf(FILE* f) {
     return s;
 }
 
+// Windows text mode writes CR LF.
+std::string withoutCarriageReturns(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
+
 std::string readAll(const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return "<missing " + std::string(path) + ">";
@@ -35,6 +42,43 @@ std::string readAll(const char* path) {
     std::fclose(f);
     return s;
 }
+
+// A reader that ended the process would end this whole test program with status 0, which
+// reads as success; while a test reads, an exit fails the program instead.
+bool insideReader = false;
+
+void failIfInsideReader() {
+    if (!insideReader) return;
+    std::fputs("readLine ended the process although its input had not ended\n", stderr);
+    std::_Exit(1);
+}
+
+TextBuffer readGuarded(Game& game) {
+    static const int registered = std::atexit(failIfInsideReader);
+    (void)registered;
+    insideReader = true;
+    TextBuffer line = game.readLine();
+    insideReader = false;
+    return line;
+}
+
+// A reply file read through a second handle, so only what the writer flushed is seen.
+class ReplyFile {
+public:
+    ReplyFile() : writer(std::fopen(path, "w")) {
+        // Large full buffering: nothing reaches the file unless reply flushes it.
+        if (writer != nullptr) std::setvbuf(writer, nullptr, _IOFBF, 1 << 16);
+    }
+    ~ReplyFile() {
+        if (writer != nullptr) std::fclose(writer);
+        std::remove(path);
+    }
+    FILE* writer;
+    std::string flushed() const { return withoutCarriageReturns(readAll(path)); }
+
+private:
+    static constexpr const char* path = "reply_test_output.txt";
+};
 
 std::string visible(const std::string& s) {
     std::string out;
@@ -80,7 +124,7 @@ TEST(LineInput, LinesComeUpperCasedTrimmedAndWithoutLineEnds) {
         Game game;
         game.input = in;
         for (const std::string& expected : c.lines) {
-            const TextBuffer line = game.readLine();
+            const TextBuffer line = readGuarded(game);
             EXPECT_EQ(visible(line.text()), visible(expected)) << c.name;
         }
         EXPECT_EQ(std::getc(in), EOF) << c.name << ": the reader took more than its lines";
@@ -93,9 +137,9 @@ TEST(LineInput, ReturnedLineIsSizedToItsText) {
     ASSERT_NE(in, nullptr);
     Game game;
     game.input = in;
-    const TextBuffer longLine = game.readLine();
+    const TextBuffer longLine = readGuarded(game);
     EXPECT_EQ(longLine.capacity, 40u);
-    const TextBuffer shortLine = game.readLine();
+    const TextBuffer shortLine = readGuarded(game);
     EXPECT_EQ(shortLine.capacity, 8u);
     EXPECT_EQ(shortLine.data, shortLine.inlineStore);
     std::fclose(in);
@@ -120,34 +164,32 @@ TEST(Reply, WritesOneFlushedLineCutAt1023Characters) {
         {"long text is cut, count is full", n1500, "UNKNOWN " + n1500.substr(0, 1015) + "\n", 1508},
     };
     for (const Case& c : cases) {
-        FILE* out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
+        const ReplyFile out;
+        ASSERT_NE(out.writer, nullptr);
         Game game;
-        game.output = out;
+        game.output = out.writer;
         const int32_t count = game.reply("UNKNOWN %s", c.argument.c_str());
         EXPECT_EQ(count, c.count) << c.name;
-        const std::string written = contentsOf(out);
+        const std::string written = out.flushed();
         EXPECT_EQ(written.size(), c.written.size()) << c.name;
         EXPECT_EQ(written, c.written) << c.name;
-        std::fclose(out);
     }
 }
 
 TEST(Reply, FormatsNumbersAsCallersUseThem) {
-    FILE* out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
+    const ReplyFile out;
+    ASSERT_NE(out.writer, nullptr);
     Game game;
-    game.output = out;
+    game.output = out.writer;
     game.reply("%d,%d", 10, 9);
     game.reply("ERROR opponent's move [%d,%d]", 7, 7);
     game.reply("DEBUG Row %2u %s", 3u, " . X");
     game.reply("DEBUG Dim %u, Ply %u", 15u, 4294967295u);
-    EXPECT_EQ(contentsOf(out),
+    EXPECT_EQ(out.flushed(),
               "10,9\n"
               "ERROR opponent's move [7,7]\n"
               "DEBUG Row  3  . X\n"
               "DEBUG Dim 15, Ply 4294967295\n");
-    std::fclose(out);
 }
 
 TEST(ParseNumbers, SplitsOnCommasAndStopsAtFirstPieceWithoutDigits) {
@@ -231,10 +273,7 @@ TEST(LineInput, EndOfInputEndsTheProcessWithStatusZero) {
         ASSERT_NE(probe, nullptr) << command;
         std::fwrite(c.input.data(), 1, c.input.size(), probe);
         EXPECT_EQ(pclose(probe), 0) << c.name;
-        std::string written = readAll(outPath.c_str());
-        // Windows text mode writes CR LF.
-        written.erase(std::remove(written.begin(), written.end(), '\r'), written.end());
-        EXPECT_EQ(written, c.output) << c.name;
+        EXPECT_EQ(withoutCarriageReturns(readAll(outPath.c_str())), c.output) << c.name;
         EXPECT_NE(readAll(errPath.c_str()).find("exit handlers ran"), std::string::npos) << c.name;
     }
     std::remove(outPath.c_str());

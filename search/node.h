@@ -37,11 +37,11 @@ inline unsigned ownClassOf(const Position& pos, MoveWord m) {
 }
 
 // The follow-up rows of (ss-1), (ss-2) and (ss-4), read once per node.
-struct Rows {
+struct FollowUpRows {
     const int32_t* r1;
     const int32_t* r2;
     const int32_t* r4;
-    explicit Rows(const SearchFrame* ss)
+    explicit FollowUpRows(const SearchFrame* ss)
         : r1((ss - 1)->followUpRow), r2((ss - 2)->followUpRow), r4((ss - 4)->followUpRow) {}
     int32_t sum(uint32_t idx) const {
         return (r1 ? r1[idx] : 0) + (r2 ? r2[idx] : 0) + (r4 ? r4[idx] : 0);
@@ -49,7 +49,7 @@ struct Rows {
 };
 
 // A move that no row speaks well of: the late quiet moves pruned at shallow depth.
-inline bool historyCondemns(const Rows& rows, uint32_t idx) {
+inline bool historyCondemns(const FollowUpRows& rows, uint32_t idx) {
     return (!rows.r1 || rows.r1[idx] < 0) && (!rows.r2 || rows.r2[idx] < 0) &&
            (!rows.r4 || rows.r4[idx] < 0 || (rows.r1 && rows.r2));
 }

@@ -98,7 +98,7 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
     int bestValue = -ScoreInfinite;
     MoveWord bestMove = 0;
     int moveCount = 0;
-    const node::Rows rows(ss);
+    const node::FollowUpRows rows(ss);
 
     for (MoveWord m; (m = selector.pick()) != 0;) {
         if (ss->excludedMove && ttBitsOf(m) == ttBitsOf(ss->excludedMove)) continue;

@@ -132,7 +132,7 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
     const int singularBeta = std::max(ttValue - 2 * d, -ScoreMate);
     int bestValue = -ScoreInfinite;
     int moveCount = 0;
-    const node::Rows rows(ss);
+    const node::FollowUpRows rows(ss);
 
     // The excluded move is kept in the table's 12-bit form; the selector may return it with
     // pattern bits.

@@ -11,6 +11,8 @@
 
 namespace {
 
+class IterativeDeepening : public WithSearchThread {};
+
 constexpr int Left = 4, Top = 4;  // where the drawings go on the 20 x 20 board
 
 std::string cellName(MoveWord m) {
@@ -34,7 +36,7 @@ PositionPtr afterMove(const Position& game, MoveWord move) {
 
 enum class Outcome { Exact, Win, NoLoss };
 
-TEST(IterativeDeepening, FindsTheMovesThePositionForces) {
+TEST_F(IterativeDeepening, FindsTheMovesThePositionForces) {
     struct Case {
         const char* what;
         Rows board;                     // X to move, drawn at (Left, Top)
@@ -175,7 +177,7 @@ PositionPtr randomMidGame(std::mt19937& random, int stones, bool quiet) {
     }
 }
 
-TEST(IterativeDeepening, PlaysAnEmptyCellOfTheBoardOnMidGamePositions) {
+TEST_F(IterativeDeepening, PlaysAnEmptyCellOfTheBoardOnMidGamePositions) {
     std::mt19937 random(20240611);
     for (int round = 0; round < 6; ++round) {
         PositionPtr game = randomMidGame(random, 16 + 4 * round, round % 2 == 0);
@@ -189,7 +191,7 @@ TEST(IterativeDeepening, PlaysAnEmptyCellOfTheBoardOnMidGamePositions) {
     }
 }
 
-TEST(IterativeDeepening, SameSearchFromAFreshStateGivesTheSameResult) {
+TEST_F(IterativeDeepening, SameSearchFromAFreshStateGivesTheSameResult) {
     std::mt19937 random(7);
     PositionPtr game = randomMidGame(random, 24, true);
     SearchOutcome runs[2];
@@ -203,7 +205,7 @@ TEST(IterativeDeepening, SameSearchFromAFreshStateGivesTheSameResult) {
     EXPECT_GT(runs[0].nodes, 0u);
 }
 
-TEST(IterativeDeepening, TimeManagedSearchEndsNearItsBudget) {
+TEST_F(IterativeDeepening, TimeManagedSearchEndsNearItsBudget) {
     std::mt19937 random(99);
     PositionPtr game = randomMidGame(random, 30, true);
     freshTableAndHistory();
@@ -216,7 +218,7 @@ TEST(IterativeDeepening, TimeManagedSearchEndsNearItsBudget) {
     EXPECT_TRUE(isEmptyBoardCell(*game, result.move)) << cellName(result.move);
 }
 
-TEST(IterativeDeepening, SingleCandidateStopsAfterTheFirstIteration) {
+TEST_F(IterativeDeepening, SingleCandidateStopsAfterTheFirstIteration) {
     // O's four leaves X exactly one move, the block.
     const Rows board = {
         ".........",
@@ -237,7 +239,7 @@ TEST(IterativeDeepening, SingleCandidateStopsAfterTheFirstIteration) {
     EXPECT_EQ(cellOf(result.move), cellOf(makeCell(Left + 6, Top + 4)));
 }
 
-TEST(IterativeDeepening, FullBoardPlaysMoveNone) {
+TEST_F(IterativeDeepening, FullBoardPlaysMoveNone) {
     // Columns of two alternate every second row, so no line holds five of a colour.
     const Rows board = {
         "XXOOX",

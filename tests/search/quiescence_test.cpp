@@ -8,6 +8,9 @@
 
 namespace {
 
+class Quiescence : public WithSearchThread {};
+class QuiescenceUnderThreat : public WithSearchThread {};
+
 // X to move with an open two: its own pattern cells make threes (class Three), no threat.
 const Rows OpenTwo = {
     ".........",
@@ -49,7 +52,7 @@ HashEntry* entryOf(const Position& pos) {
     return found ? entry : nullptr;
 }
 
-TEST(Quiescence, StandPatRaisedByTheFutilityEstimateOnlyBelowTheBound) {
+TEST_F(Quiescence, StandPatRaisedByTheFutilityEstimateOnlyBelowTheBound) {
     struct Case {
         const char* what;
         const Rows* board;
@@ -88,7 +91,7 @@ TEST(Quiescence, StandPatRaisedByTheFutilityEstimateOnlyBelowTheBound) {
     }
 }
 
-TEST(Quiescence, StandPatAtBetaIsStoredAsLowerBoundOnlyAfterAMiss) {
+TEST_F(Quiescence, StandPatAtBetaIsStoredAsLowerBoundOnlyAfterAMiss) {
     freshTableAndHistory();
     PositionPtr game = boardFromRows(OpenTwo, Colour::X);
     Position& pos = loadIntoSearchThread(*game);
@@ -110,7 +113,7 @@ TEST(Quiescence, StandPatAtBetaIsStoredAsLowerBoundOnlyAfterAMiss) {
     EXPECT_EQ(boundOf(*stored), BoundNone);
 }
 
-TEST(Quiescence, TableCutsOnlyWithEnoughDepth) {
+TEST_F(Quiescence, TableCutsOnlyWithEnoughDepth) {
     struct Case {
         int storedDepth;
         int depth;
@@ -134,7 +137,7 @@ TEST(Quiescence, TableCutsOnlyWithEnoughDepth) {
     }
 }
 
-TEST(Quiescence, PvStandPatInsideTheWindowIsExact) {
+TEST_F(Quiescence, PvStandPatInsideTheWindowIsExact) {
     freshTableAndHistory();
     PositionPtr game = boardFromRows(OpenTwo, Colour::X);
     Position& pos = loadIntoSearchThread(*game);
@@ -153,7 +156,7 @@ TEST(Quiescence, PvStandPatInsideTheWindowIsExact) {
     EXPECT_EQ(entry->depth, -2);
 }
 
-TEST(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
+TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
     // X to move with a five point of its own against O's four: the ladder wins, no move needed.
     const Rows ownFive = {
         ".........",

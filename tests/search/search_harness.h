@@ -17,11 +17,22 @@
 #include "search/tt.h"
 #include "tests/fixture.h"
 
-// The program's one search thread, created on first use as main creates it.
-inline MainSearchThread& searchThread() {
-    if (searchPool.threads.empty()) searchPool.threads.push_back(new MainSearchThread());
-    return *mainThread();
-}
+// The program's one search thread, made once and kept (as main keeps it). A test holds it in
+// the pool only while it runs, so tests that install a thread of their own find the pool empty.
+class WithSearchThread : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(searchPool.threads.empty());
+        static MainSearchThread* const kept = new MainSearchThread();
+        searchPool.threads.push_back(kept);
+    }
+    void TearDown() override {
+        mainThread()->waitUntilIdle();
+        searchPool.threads.clear();
+    }
+};
+
+inline MainSearchThread& searchThread() { return *mainThread(); }
 
 // An emptied table of 2^16 clusters, generation 0, zeroed statistics and no easy-move memory:
 // every search that starts from here must behave the same.

@@ -8,6 +8,8 @@
 
 namespace {
 
+class SearchZeroWindow : public WithSearchThread {};
+
 struct MateCase {
     const char* what;
     Rows board;       // X to move
@@ -70,7 +72,7 @@ const MateCase MateCases[] = {
      1, 3 - ScoreMate},
 };
 
-TEST(SearchZeroWindow, ProvesForcedWinsAndLossesWithTheirDistance) {
+TEST_F(SearchZeroWindow, ProvesForcedWinsAndLossesWithTheirDistance) {
     for (const MateCase& c : MateCases) {
         PositionPtr game = boardFromRows(c.board, Colour::X);
         for (int depth = 1; depth <= c.exactFrom + 3; ++depth) {
@@ -99,7 +101,7 @@ TEST(SearchZeroWindow, ProvesForcedWinsAndLossesWithTheirDistance) {
     }
 }
 
-TEST(SearchZeroWindow, RepeatedSearchesFromAFreshStateAgree) {
+TEST_F(SearchZeroWindow, RepeatedSearchesFromAFreshStateAgree) {
     const Rows board = {
         "...........",
         "...........",
@@ -130,7 +132,7 @@ TEST(SearchZeroWindow, RepeatedSearchesFromAFreshStateAgree) {
     }
 }
 
-TEST(SearchZeroWindow, NodeAtThePlyLimitReturnsItsEvaluation) {
+TEST_F(SearchZeroWindow, NodeAtThePlyLimitReturnsItsEvaluation) {
     const Rows quiet = {
         ".........",
         ".........",

@@ -880,7 +880,7 @@ void runBenchmark() {
     const std::vector<std::string> boards = benchPositions();
     const int64_t startTime = monotonicMilliseconds();
 
-    // Positions are far too large for a Windows main-thread stack, so they live on the heap.
+    // On the heap: two positions of about 150 KB each would crowd a small main-thread stack.
     auto searchPosition = std::make_unique<Position>();
     resetPosition(*searchPosition, 5);
     uint64_t nodes = 0;

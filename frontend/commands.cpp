@@ -55,7 +55,7 @@ std::unique_ptr<PlyStateStack>& stateStack() {
 }
 
 bool Game::CmdPut(uint32_t x, uint32_t y, uint16_t owner) {
-    // The formats print the protocol's numbers with %d, as the manager reads them.
+    // The protocol's numbers are printed with %d: values above 2^31 - 1 show as negative.
     if (x >= board.boardSize || y >= board.boardSize) {
         reply("DEBUG check move [%d,%d]", int(x), int(y));
         return false;

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    Game game;
+    Game game{};  // zeroed, so no field of the board is ever read before it is set
     resetPosition(game.board, 20);
     game.timeoutTurn = 0;
     game.timeLeft = 0;

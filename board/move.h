@@ -42,6 +42,7 @@ constexpr bool isForced(MoveWord w) { return (w >> 29) & 1; }
 constexpr MoveWord makeCell(uint32_t x, uint32_t y) { return (x << 5) | y; }
 constexpr MoveWord withOwner(MoveWord w, uint32_t owner) { return (w & ~OwnerMask) | owner; }
 constexpr MoveWord withKind(MoveWord w, uint32_t kind) { return (w & ~(15u << 25)) | (kind << 25); }
+constexpr MoveWord withDirection(MoveWord w, uint32_t direction) { return (w & ~(3u << 12)) | (direction << 12); }
 
 // The identity of a pattern entry (cell, owner, direction) and of a move in the table.
 constexpr uint32_t identityOf(MoveWord w) { return w & 0x3fff; }

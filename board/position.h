@@ -8,6 +8,7 @@
 
 #include "board/move.h"
 #include "board/params.h"
+#include "board/tables.h"
 
 class SearchThread;
 
@@ -17,6 +18,10 @@ constexpr int DiagonalLines = 47;
 constexpr int PatternCapacity = 80;
 constexpr int MaxNeighbours = 33;
 constexpr int MaxStoneBoardSize = 20;  // stone masks, near masks and generator bitmaps stop here
+
+// The four line directions; a cell's slot for a direction is the direction XOR 1.
+enum LineDirection : uint32_t { Horizontal = 0, Vertical = 1, AntiDiagonal = 2, Diagonal = 3 };
+constexpr int slotOf(LineDirection d) { return int(d) ^ 1; }
 
 // The low half of a LineTable entry, stored as it stands.
 struct LineSlot {
@@ -81,6 +86,21 @@ struct Position {
     uint8_t lineNeighbourCount[MaxCells];
     uint16_t lineNeighbours[MaxCells][MaxNeighbours];
 };
+
+// A cell's class byte: the X class in the low nibble, the O class in the high nibble.
+constexpr unsigned classXOf(uint8_t classByte) { return classByte & 15; }
+constexpr unsigned classOOf(uint8_t classByte) { return classByte >> 4; }
+constexpr unsigned classOf(uint8_t classByte, uint32_t owner) {
+    return owner == OwnerX ? classXOf(classByte) : classOOf(classByte);
+}
+
+// The class byte of a cell from its four slots: one CellClassTable look-up per colour, the
+// code of slot s in bits 4s..4s+3 of the index.
+inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
+    const uint32_t indexX = slots[0].codeX | slots[1].codeX << 4 | slots[2].codeX << 8 | slots[3].codeX << 12;
+    const uint32_t indexO = slots[0].codeO | slots[1].codeO << 4 | slots[2].codeO << 8 | slots[3].codeO << 12;
+    return uint8_t(cellClassTable[indexX] | cellClassTable[indexO] << 4);
+}
 
 // The colour whose turn it is, and the other one.
 inline Colour sideColour(const Position& pos) { return pos.sideToMove ? Colour::X : Colour::O; }

@@ -1,0 +1,173 @@
+// Stone placement and removal with incremental upkeep of line codes, slots, classes, class
+// counts, evaluation sums, pattern kinds and near masks; moves for the search; position copies.
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "board/position.h"
+#include "board/tables.h"
+
+namespace {
+
+// Per line position 0 to 20: the code bits of an X stone, of an O stone, and the mask that
+// clears the position. Positions from 21 on have none: stones need boards of at most 20.
+struct LineStoneMask {
+    uint64_t stone[2];  // indexed by Colour
+    uint64_t clear;
+};
+constexpr int StoneMaskCount = MaxStoneBoardSize + 1;
+
+constexpr std::array<LineStoneMask, StoneMaskCount> makeLineStoneMasks() {
+    std::array<LineStoneMask, StoneMaskCount> masks{};
+    for (int p = 0; p < StoneMaskCount; ++p) {
+        const int shift = 2 * (p + 4);
+        masks[p].stone[+Colour::X] = uint64_t(1) << shift;
+        masks[p].stone[+Colour::O] = uint64_t(2) << shift;
+        masks[p].clear = ~(uint64_t(3) << shift);
+    }
+    return masks;
+}
+constexpr std::array<LineStoneMask, StoneMaskCount> lineStoneMasks = makeLineStoneMasks();
+
+// Rows y - 2 to y + 2 around a stone at column x, bit k standing for column x + k - 2: the
+// cells within two steps along a row, column or diagonal, the stone's own cell left out.
+constexpr uint32_t nearStencil[5] = {21, 14, 27, 14, 21};
+
+// Calls f(line, position) for the four lines through the cell, in the order that stone
+// placement and removal both follow: horizontal, vertical, anti-diagonal, diagonal.
+template <typename F>
+inline void forEachLineThrough(Position& pos, uint32_t cell, F f) {
+    const uint32_t x = xOf(cell), y = yOf(cell);
+    f(pos.horizontalLines[y], int(x));
+    f(pos.verticalLines[x], int(y));
+    const LineLocator anti = pos.antiDiagonalOf[cell];
+    f(pos.antiDiagonalLines[anti.line], int(anti.position));
+    const LineLocator diag = pos.diagonalOf[cell];
+    f(pos.diagonalLines[diag.line], int(diag.position));
+}
+
+template <Colour C>
+inline void placeStone(Position& pos, MoveWord w) {
+    const uint32_t cell = cellOf(w), x = xOf(w), y = yOf(w);
+    PlyState& state = *pos.state;
+    const uint16_t* neighbours = pos.lineNeighbours[cell];
+    const int neighbourCount = pos.lineNeighbourCount[cell];
+
+    ++pos.stoneCount;
+
+    // Take the neighbours out of the counts now and back in with their new classes below,
+    // so the counts keep matching the board without a full recount.
+    for (int i = 0; i < neighbourCount; ++i) {
+        const uint8_t classByte = state.cellClass[neighbours[i]];
+        --state.classCount[+Colour::X][classXOf(classByte)];
+        --state.classCount[+Colour::O][classOOf(classByte)];
+    }
+
+    pos.cells[cell] = C == Colour::X ? CellX : CellO;
+    pos.emptyRows[y] &= ~(1u << x);
+
+    forEachLineThrough(pos, cell, [&state](Line& line, int p) {
+        line.code |= lineStoneMasks[p].stone[+C];
+        updateLineWindow(line, p, state);
+    });
+
+    for (int i = 0; i < neighbourCount; ++i) {
+        const uint16_t n = neighbours[i];
+        const uint8_t classByte = classByteOf(pos.cellSlots[n]);
+        state.cellClass[n] = classByte;
+        ++state.classCount[+Colour::X][classXOf(classByte)];
+        ++state.classCount[+Colour::O][classOOf(classByte)];
+    }
+
+    const LineSlot* slots = pos.cellSlots[cell];
+    if (C == Colour::X) {
+        state.shapeSum += slots[0].valueX + slots[1].valueX + slots[2].valueX + slots[3].valueX;
+        state.bonusSum += pos.cellBonus[cell];
+    } else {
+        state.shapeSum -= slots[0].valueO + slots[1].valueO + slots[2].valueO + slots[3].valueO;
+        state.bonusSum -= pos.cellBonus[cell];
+    }
+
+    // New entries arrive with kind 0, and older ones may sit on cells whose class changed.
+    const int patternCount = int(state.patternCount);
+    for (int i = 0; i < patternCount; ++i) {
+        const MoveWord entry = state.patternCells[i];
+        state.patternCells[i] = withKind(entry, classOf(state.cellClass[cellOf(entry)], ownerOf(entry)));
+    }
+
+    for (int k = 0; k < 5; ++k) state.nearMask[y + k] |= nearStencil[k] << x;
+}
+
+}  // namespace
+
+void placeStoneX(Position& pos, MoveWord w) { placeStone<Colour::X>(pos, w); }
+void placeStoneO(Position& pos, MoveWord w) { placeStone<Colour::O>(pos, w); }
+
+// The fields that doMove copies as one block: everything in front of the key.
+constexpr size_t PlyStateHeadBytes = offsetof(PlyState, shapeSum) + sizeof(int32_t);
+static_assert(offsetof(PlyState, nearMask) == 0 && offsetof(PlyState, bonusSum) + 4 == offsetof(PlyState, shapeSum),
+              "the copied head runs from nearMask to shapeSum without gaps in between");
+
+void doMove(Position& pos, MoveWord w, PlyState& record) {
+    PlyState& state = *pos.state;
+    ++pos.nodes;
+    const uint64_t key = state.key ^ sideKey ^ zobristKeys[historyIndex(w)];
+
+    // Only the valid pattern entries: the rest of the list's storage is never read.
+    record.patternCount = state.patternCount;
+    std::memcpy(record.patternCells, state.patternCells, size_t(state.patternCount) * sizeof(MoveWord));
+    std::memcpy(&record, &state, PlyStateHeadBytes);
+
+    record.prev = &state;
+    pos.state = &record;
+    record.key = key;
+
+    if (ownerOf(w) == OwnerX)
+        placeStoneX(pos, w);
+    else
+        placeStoneO(pos, w);
+    pos.sideToMove ^= 1;
+}
+
+void undoMove(Position& pos, MoveWord w) {
+    const uint32_t cell = cellOf(w);
+    pos.sideToMove ^= 1;
+    pos.cells[cell] = CellEmpty;
+    pos.emptyRows[yOf(w)] |= 1u << xOf(w);
+    // Slots are recomputed from the lines; everything in the record comes back with prev.
+    forEachLineThrough(pos, cell, [](Line& line, int p) {
+        line.code &= lineStoneMasks[p].clear;
+        refreshLineWindow(line, p);
+    });
+    --pos.stoneCount;
+    pos.state = pos.state->prev;
+}
+
+void copyPosition(Position& dst, const Position& src, PlyState& record, SearchThread* thread) {
+    record = PlyState{};
+    dst.state = &record;
+
+    const bool sizeChanged = dst.boardSize != src.boardSize;
+    dst.boardSize = src.boardSize;
+    setupBoard(dst, sizeChanged);
+
+    // Column-major replay of both colours in one pass fixes the order of the pattern list.
+    const int n = dst.boardSize;
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) {
+            const uint16_t value = src.cells[makeCell(x, y)];
+            if (value == CellEmpty) continue;
+            const MoveWord w = withOwner(makeCell(x, y), value);
+            dst.state->key ^= zobristKeys[historyIndex(w)];
+            if (value == CellX)
+                placeStoneX(dst, w);
+            else
+                placeStoneO(dst, w);
+        }
+
+    dst.thread = thread;
+    dst.sideToMove = src.sideToMove;
+    if (dst.sideToMove == 0) dst.state->key ^= sideKey;
+    dst.state->bonusSum = 0;
+    dst.state->shapeSum = 0;
+}

@@ -1,0 +1,96 @@
+// The staged move selector of every search node and the history statistics that order it:
+// TT move, own threats, killers and counter move, then a short run of quiet moves; the defence
+// list under threat; filtered own threats in the quiescence searches.
+#pragma once
+
+#include <cstdint>
+
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "search/frame.h"
+
+// Score bonus by the kind (CellClass) of a threat or defence move.
+constexpr int32_t KindBonus[16] = {0,     2112,  8448,  8448,   6336, 10560, 12672, 19008,
+                                   540672, 0,    0,     0,      0,    0,     0,     0};
+
+// Where the next pick resumes. The stage only moves forward within its family.
+enum SelectorStage : uint32_t {
+    MainTT,
+    ThreatInit,
+    Threats,
+    Killer0,
+    Killer1,
+    CounterMoveStep,
+    Quiets,
+    DefenceTT,
+    DefenceInit,
+    Defences,
+    QThreatTT,
+    QThreatInit,
+    QThreats,
+    QDeepTT,
+    QDeepInit,
+    QDeepThreats,
+    QLineTT,
+    QLineInit,
+    QLineThreats,
+};
+
+class MoveSelector {
+public:
+    // A selector for the quiescence searches, which call initQuiescence before the first pick.
+    MoveSelector() {}
+    // The selector of a node of the main searches.
+    MoveSelector(Position& position, SearchFrame* ss, MoveWord ttMove, int depth);
+    MoveSelector(const MoveSelector&) = delete;
+    MoveSelector& operator=(const MoveSelector&) = delete;
+
+    void initQuiescence(Position& position, MoveWord ttMove, int depth, SearchFrame* ss,
+                        MoveWord ownPreviousMove);
+
+    // The next move, or 0 once the selector is exhausted (and on every later call).
+    MoveWord pick();
+
+    // Scores the entries from cursor to end for the threat and defence stages.
+    void scoreThreats();
+
+    Position* position;
+    SearchFrame* frame;
+    MoveWord counterMove;      // main searches only
+    int32_t depth;             // main searches only
+    MoveWord ttMove;
+    MoveWord ownPreviousMove;  // quiescence only
+    SelectorStage stage;
+    uint32_t quietLimit;
+    uint32_t calls;
+    ScoredMove* cursor;
+    ScoredMove* end;
+    // Room for the largest generator output, so no generated move is ever dropped.
+    ScoredMove moves[MaxMoves];
+
+private:
+    void chooseTTMove(MoveWord tt, SelectorStage ttStage, SelectorStage generatingStage);
+    bool isTTMove(MoveWord m) const;
+    bool acceptable(MoveWord m) const;
+    ScoredMove* selectBest();
+    void scoreQuiets();
+    void orderQuiets();
+    MoveWord pickMain();
+    MoveWord pickDefence();
+    MoveWord pickQuiescence();
+};
+
+// Stable insertion sort by descending score.
+void sortByScore(ScoredMove* begin, ScoredMove* end);
+
+// The statistics bonus of a result at depth d.
+constexpr int32_t statBonus(int d) { return d > 17 ? 321 : d * d + 2 * d - 2; }
+
+// Rewards `move` (killers, history, follow-up rows, counter move) and penalises the `count`
+// moves of `searched` that were tried before it without success.
+void updateCutoffStats(Position& position, SearchFrame* ss, MoveWord move, const MoveWord* searched,
+                       int count, int32_t bonus);
+
+// Applies bonus to the entry of `move` in the follow-up rows of (ss-1), (ss-2) and (ss-4).
+void updateFollowUpRows(SearchFrame* ss, MoveWord move, int32_t bonus);

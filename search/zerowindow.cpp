@@ -1,0 +1,232 @@
+// The zero-window search of every node off the principal variation: table cut-offs, razoring,
+// futility and the null move, then a staged move loop with extensions, pruning and reductions.
+#include <cstdlib>
+
+#include "search/node.h"
+#include "search/search.h"
+#include "search/selector.h"
+
+int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, bool cutNode) {
+    SearchThread& thread = *pos.thread;
+    const int d = depth;
+
+    // Entry.
+    const bool inCheck = isUnderThreat(pos);
+    ss->moveCount = 0;
+    ss->historyScore = 0;
+    ss->ply = (ss - 1)->ply + 1;
+    node::countNodeCall(thread);
+    if (stopRequested() || node::boardFull(pos) || ss->ply > MaxPly - 1)
+        return ss->ply >= MaxPly && !inCheck ? evaluate(pos) : 0;
+    alpha = std::max(alpha, ss->ply - ScoreMate);
+    beta = std::min(beta, ScoreMate - 1 - ss->ply);
+    if (alpha >= beta) return alpha;
+    (ss + 1)->excludedMove = 0;
+    ss->currentMove = 0;
+    ss->followUpRow = nullptr;
+    (ss + 1)->skipPruning = 0;
+    (ss + 2)->killers[0] = (ss + 2)->killers[1] = 0;
+
+    // Table probe; a singular test runs under a key of its own.
+    const uint64_t key = pos.state->key ^ ss->excludedMove;
+    bool found;
+    HashEntry* const tte = probeTable(key, found);
+    const MoveWord ttMove = found ? tte->move : 0;
+    const int ttValue = found ? valueFromTable(tte->value, ss->ply) : ScoreNone;
+    const int ttDepth = found ? tte->depth : DepthNone;
+    const int ttBound = found ? boundOf(*tte) : BoundNone;
+    if (found && ttDepth >= d && ttValue >= -ScoreMate && ttValue <= ScoreMate) {
+        if (ttValue >= beta && (ttBound & BoundLower)) {
+            if (ttMove) {
+                updateCutoffStats(pos, ss, ttMove, nullptr, 0, statBonus(d));
+                if ((ss - 1)->moveCount == 1)
+                    updateFollowUpRows(ss - 1, (ss - 1)->currentMove, -statBonus(d + 1));
+            }
+            return ttValue;
+        }
+        if (ttValue < beta && (ttBound & BoundUpper)) {
+            if (ttMove && ttValue < alpha)
+                updateFollowUpRows(ss - 1, (ss - 1)->currentMove, -statBonus(d + 1));
+            return ttValue;
+        }
+    }
+
+    PlyState record;
+    MoveWord searched[64];
+    int searchedCount = 0;
+
+    // Static evaluation. Under a threat without a winning ladder of its own the side has no
+    // static value and no early pruning.
+    const int ladder = threatLadder(pos);
+    int eval;
+    if (ladder <= 0 && inCheck) {
+        ss->staticEval = ScoreNone;
+        eval = ScoreNone;
+    } else {
+        if (found) {
+            ss->staticEval = tte->eval == ScoreNone ? evaluate(pos) : tte->eval;
+            eval = ss->staticEval;
+            if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
+                eval = ttValue;
+        } else {
+            eval = (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
+            ss->staticEval = eval;
+            writeEntry(tte, key, ScoreNone, BoundNone, DepthNone, 0, eval, ss->ply);
+        }
+
+        // Early pruning.
+        if (!ss->skipPruning && !inCheck) {
+            if (d <= 3) {
+                const int margin = razoringMargins[d];
+                if (eval + margin <= alpha) {
+                    if (d <= 1) return quiescence(pos, ss, alpha, beta, 0);
+                    const int lowered = alpha - margin;
+                    const int v = quiescence(pos, ss, lowered, lowered + 1, 0);
+                    if (v <= lowered) return v;
+                }
+            }
+
+            if (d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
+
+            if (eval >= beta) {
+                pos.sideToMove ^= 1;
+                const bool opponentThreatened = isUnderThreat(pos);
+                pos.sideToMove ^= 1;
+                if (!opponentThreatened && (ss->staticEval >= beta - 40 * (d - 6) || d >= 13)) {
+                    ss->currentMove = MoveNull;
+                    ss->followUpRow = nullptr;
+                    record = *pos.state;
+                    record.prev = pos.state;
+                    pos.state = &record;
+                    record.key ^= sideKey;
+                    pos.sideToMove ^= 1;
+                    prefetchCluster(record.key);
+                    (ss + 1)->skipPruning = 1;
+                    const int R = (823 + 67 * d) / 256 + std::min((eval - beta) / 188, 3);
+                    const int nd = d - R;
+                    int v = nd <= 0 ? -quiescence(pos, ss + 1, -beta, 1 - beta, 0)
+                                    : -searchZeroWindow(pos, ss + 1, -beta, 1 - beta, nd, !cutNode);
+                    (ss + 1)->skipPruning = 0;
+                    pos.state = record.prev;
+                    pos.sideToMove ^= 1;
+                    if (v >= beta) {
+                        if (v >= ScoreMateBound) v = beta;
+                        if (d <= 11 && std::abs(beta) <= ScoreWinLimit - 1) return v;
+                        // Deep or near a decided score: the node itself must confirm it.
+                        ss->skipPruning = 1;
+                        const int w = nd <= 0 ? quiescence(pos, ss, beta - 1, beta, 0)
+                                              : searchZeroWindow(pos, ss, beta - 1, beta, nd, false);
+                        ss->skipPruning = 0;
+                        if (w >= beta) return v;
+                    }
+                }
+            }
+        }
+    }
+
+    // Move loop set-up.
+    MoveSelector selector(pos, ss, ttMove, d);
+    const int improving = ss->staticEval >= (ss - 2)->staticEval || (ss - 2)->staticEval == ScoreNone;
+    const bool singular = d >= 8 && ttMove != 0 && ttValue != ScoreNone && ss->excludedMove == 0 &&
+                          (ttBound & BoundLower) && ttDepth >= d - 3;
+    const int singularBeta = std::max(ttValue - 2 * d, -ScoreMate);
+    int bestValue = -ScoreInfinite;
+    int moveCount = 0;
+    const node::FollowUpRows rows(ss);
+
+    // The excluded move is kept in the table's 12-bit form; the selector may return it with
+    // pattern bits.
+    auto singularExtension = [&](MoveWord m) {
+        ss->excludedMove = m;
+        ss->skipPruning = 1;
+        const int v = searchZeroWindow(pos, ss, singularBeta - 1, singularBeta, d / 2, cutNode);
+        ss->skipPruning = 0;
+        ss->excludedMove = 0;
+        return v < singularBeta ? 1 : 0;
+    };
+
+    for (MoveWord m; (m = selector.pick()) != 0;) {
+        if (ss->excludedMove && ttBitsOf(m) == ttBitsOf(ss->excludedMove)) continue;
+        ss->moveCount = ++moveCount;
+        const bool givesThreat = isThreatMove(pos, m);
+        const int forced = isForced(m) ? 1 : 0;
+        const bool isTTMove = ttMove && ttBitsOf(m) == ttBitsOf(ttMove);
+        const uint32_t idx = historyIndex(m);
+
+        bool late = false;
+        int ext;
+        if (d <= 15 && !forced && moveCount >= moveCountLimits[improving][d]) {
+            late = true;
+            ext = isTTMove && singular ? singularExtension(m) : 0;
+        } else if (isTTMove) {
+            const unsigned cls = node::ownClassOf(pos, m);
+            ext = forced + (cls > +CellClass::FourThree ? 4 : givesThreat ? 1 : 0);
+            if (ext == 0 && singular) ext = singularExtension(m);
+        } else {
+            ext = forced;
+        }
+        const int newDepth = d - 1 + ext;
+
+        // Pruning waits until some move has scored above a forced loss.
+        if (bestValue >= -ScoreMateBound + 1) {
+            if (!givesThreat) {
+                if (late && !inCheck) continue;
+                const int lmrDepth = std::max(
+                    newDepth - reductionTable[0][improving][std::min(d, 63)][std::min(moveCount, 63)], 0);
+                if (lmrDepth <= 2 && node::historyCondemns(rows, idx)) continue;
+                if (lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha) continue;
+            } else if (ext == 0 && d <= 6) {
+                if (ss->staticEval == ScoreNone || ss->staticEval - alpha + 32 - 40 * d * d < 0) continue;
+            }
+        }
+
+        node::makeMove(pos, thread, ss, m, givesThreat, record);
+
+        int v = 0;
+        bool fullDepth = true;
+        if (d >= 3 && moveCount >= 2 && late) {
+            int r = reductionTable[0][improving][std::min(d, 63)][std::min(moveCount, 63)] + 2 * cutNode;
+            const int hs = thread.moveHistory[idx] + rows.sum(idx) - 4000;
+            ss->historyScore = hs;
+            if (hs > 0 && (ss - 1)->historyScore < 0) --r;
+            if (hs < 0 && (ss - 1)->historyScore > 0) ++r;
+            r = std::max(r - hs / 10000, 0);
+            const int rd = std::max(newDepth - r, 1);
+            v = -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, rd, true);
+            fullDepth = v > alpha && rd != newDepth;
+        }
+        if (fullDepth) {
+            if (newDepth <= 0)
+                v = givesThreat ? -quiescenceUnderThreat(pos, ss + 1, -(alpha + 1), -alpha, 0)
+                                : -quiescence(pos, ss + 1, -(alpha + 1), -alpha, 0);
+            else
+                v = -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, newDepth, !cutNode);
+        }
+
+        undoMove(pos, m);
+        if (stopRequested()) return 0;
+
+        if (v > bestValue) {
+            if (v > alpha) {
+                updateCutoffStats(pos, ss, m, searched, searchedCount, statBonus(d));
+                if ((ss - 1)->moveCount == 1)
+                    updateFollowUpRows(ss - 1, (ss - 1)->currentMove, -statBonus(d + 1));
+                writeEntry(tte, key, v, BoundLower, d, m, ss->staticEval, ss->ply);
+                return v;
+            }
+            bestValue = v;
+        }
+        if (searchedCount < 64) searched[searchedCount++] = m;
+    }
+
+    int value;
+    if (moveCount == 0) {
+        value = ss->excludedMove ? alpha : inCheck ? ss->ply - ScoreMate : 0;
+    } else {
+        if (d >= 3 && (ss - 1)->currentMove >= OwnerX)
+            updateFollowUpRows(ss - 1, (ss - 1)->currentMove, statBonus(d));
+        value = bestValue;
+    }
+    writeEntry(tte, key, value, value >= beta ? BoundLower : BoundUpper, d, 0, ss->staticEval, ss->ply);
+    return value;
+}

@@ -1,0 +1,263 @@
+// Whole searches through the real search thread: the moves they must find, legal moves on
+// mid-game boards, the depth and time limits, repeatability and the board with no move.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "board/tables.h"
+#include "search/search.h"
+#include "tests/search/search_harness.h"
+
+namespace {
+
+class IterativeDeepening : public WithSearchThread {};
+
+constexpr int Left = 4, Top = 4;  // where the drawings go on the 20 x 20 board
+
+std::string cellName(MoveWord m) {
+    return "(" + std::to_string(xOf(m)) + "," + std::to_string(yOf(m)) + ")";
+}
+
+bool isEmptyBoardCell(const Position& pos, MoveWord m) {
+    return xOf(m) < pos.boardSize && yOf(m) < pos.boardSize && pos.cells[cellOf(m)] == CellEmpty;
+}
+
+// The mover's stone on the game board, the other side to move.
+PositionPtr afterMove(const Position& game, MoveWord move) {
+    PositionPtr next = boardOf(game.boardSize, boardRows(game), Colour::X);
+    if (game.sideToMove)
+        placeStoneX(*next, move);
+    else
+        placeStoneO(*next, move);
+    next->sideToMove = game.sideToMove ^ 1;
+    return next;
+}
+
+enum class Outcome { Exact, Win, NoLoss };
+
+TEST_F(IterativeDeepening, FindsTheMovesThePositionForces) {
+    struct Case {
+        const char* what;
+        Rows board;                     // X to move, drawn at (Left, Top)
+        std::vector<MoveWord> answers;  // in drawing coordinates; empty: any move that wins
+        Outcome outcome;
+        int score;                      // for Exact
+    };
+    const Case cases[] = {
+        {"win in one",
+         {"...........",
+          ".O.......O.",
+          "...........",
+          "...........",
+          "...........",
+          "..OXXXX....",
+          "...........",
+          ".....X.....",
+          "...........",
+          ".O......O..",
+          "..........."},
+         {cellAt(7, 5)},
+         Outcome::Exact,
+         ScoreMate - 2},
+        {"block the opponent's five point",
+         {"...........",
+          ".X.......X.",
+          "...........",
+          "...........",
+          "...........",
+          "..XOOOO....",
+          "...........",
+          "...........",
+          "...........",
+          ".X.........",
+          "..........."},
+         {cellAt(7, 5)},
+         Outcome::NoLoss,
+         0},
+        {"answer an open three before it becomes an open four",
+         {"...........",
+          ".X.......X.",
+          "...........",
+          "...........",
+          "...........",
+          "...OOO.....",
+          "...........",
+          "...........",
+          "...........",
+          ".X...X...O.",
+          "..........."},
+         {cellAt(2, 5), cellAt(6, 5)},
+         Outcome::NoLoss,
+         0},
+        {"a four-three: the four is blocked, the three becomes an open four",
+         {"...........",
+          ".O.......O.",
+          "...........",
+          ".....X.....",
+          ".....X.....",
+          ".OXXX......",
+          "...........",
+          "...........",
+          "...........",
+          ".O.......O.",
+          "..........."},
+         {},
+         Outcome::Win,
+         0},
+        {"a four, then a four-three; or a three that threatens a double four",
+         {"O.........O",
+          "...........",
+          "...........",
+          ".........X.",
+          "O.......X..",
+          "......X.XO.",
+          "....X......",
+          "...X.......",
+          "..X........",
+          ".O.........",
+          "O.........O"},
+         {},
+         Outcome::Win,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PositionPtr game = boardOf(20, c.board, Colour::X, Left, Top);
+        freshTableAndHistory();
+        const SearchOutcome result = searchThroughThread(*game, 8);
+        ASSERT_TRUE(isEmptyBoardCell(*game, result.move)) << cellName(result.move);
+        if (!c.answers.empty()) {
+            bool expected = false;
+            for (MoveWord answer : c.answers)
+                expected |= cellOf(result.move) == cellOf(answer + makeCell(Left, Top));
+            EXPECT_TRUE(expected) << "played " << cellName(result.move) << showBoard(*game);
+        }
+        switch (c.outcome) {
+        case Outcome::Exact:
+            EXPECT_EQ(result.score, c.score);
+            break;
+        case Outcome::NoLoss:
+            EXPECT_GT(result.score, -ScoreMateBound);
+            break;
+        case Outcome::Win: {
+            EXPECT_GE(result.score, ScoreMateBound);
+            // Whatever move it chose, the opponent is lost after it.
+            PositionPtr next = afterMove(*game, result.move);
+            freshTableAndHistory();
+            EXPECT_LE(searchThroughThread(*next, 8).score, -ScoreMateBound)
+                << "after " << cellName(result.move) << showBoard(*next);
+            break;
+        }
+        }
+    }
+}
+
+// A mid-game board of `stones` stones, X and O alternately, X to move, with no five. A quiet
+// one holds no cell of class DoubleThree or above for either side, so no early mate ends the
+// search.
+PositionPtr randomMidGame(std::mt19937& random, int stones, bool quiet) {
+    for (;;) {
+        PositionPtr pos = newPosition(20);
+        std::uniform_int_distribution<int> coordinate(quiet ? 2 : 5, quiet ? 17 : 14);
+        for (int placed = 0; placed < stones;) {
+            const MoveWord cell = makeCell(uint32_t(coordinate(random)), uint32_t(coordinate(random)));
+            if (pos->cells[cell] != CellEmpty) continue;
+            if (placed++ % 2 == 0)
+                placeStoneX(*pos, cell);
+            else
+                placeStoneO(*pos, cell);
+        }
+        pos->sideToMove = 1;
+        bool accepted = true;
+        for (int colour = 0; colour < 2; ++colour)
+            for (unsigned k = quiet ? +CellClass::DoubleThree : +CellClass::InFive; k <= +CellClass::InFive; ++k)
+                accepted &= pos->state->classCount[colour][k] == 0;
+        if (accepted) return pos;
+    }
+}
+
+TEST_F(IterativeDeepening, PlaysAnEmptyCellOfTheBoardOnMidGamePositions) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 6; ++round) {
+        PositionPtr game = randomMidGame(random, 16 + 4 * round, round % 2 == 0);
+        for (int depth = 1; depth <= 5; depth += 2) {
+            freshTableAndHistory();
+            const SearchOutcome result = searchThroughThread(*game, depth);
+            EXPECT_TRUE(isEmptyBoardCell(*game, result.move))
+                << "depth " << depth << " played " << cellName(result.move) << showBoard(*game);
+            EXPECT_EQ(result.depth, depth);
+        }
+    }
+}
+
+TEST_F(IterativeDeepening, SameSearchFromAFreshStateGivesTheSameResult) {
+    std::mt19937 random(7);
+    PositionPtr game = randomMidGame(random, 24, true);
+    SearchOutcome runs[2];
+    for (SearchOutcome& run : runs) {
+        freshTableAndHistory();
+        run = searchThroughThread(*game, 7);
+    }
+    EXPECT_EQ(runs[0].move, runs[1].move);
+    EXPECT_EQ(runs[0].score, runs[1].score);
+    EXPECT_EQ(runs[0].nodes, runs[1].nodes);
+    EXPECT_GT(runs[0].nodes, 0u);
+}
+
+TEST_F(IterativeDeepening, TimeManagedSearchEndsNearItsBudget) {
+    std::mt19937 random(99);
+    PositionPtr game = randomMidGame(random, 30, true);
+    freshTableAndHistory();
+    const int64_t start = monotonicMilliseconds();
+    // The turn limit caps the hard limit at 300 ms; the margin allows for a loaded machine.
+    const SearchOutcome result = searchThroughThread(*game, 0, 100000, 300);
+    const int64_t elapsed = monotonicMilliseconds() - start;
+    EXPECT_LT(elapsed, 300 + 2000);
+    EXPECT_EQ(timeBudget.maximum, 300);
+    EXPECT_TRUE(isEmptyBoardCell(*game, result.move)) << cellName(result.move);
+}
+
+TEST_F(IterativeDeepening, SingleCandidateStopsAfterTheFirstIteration) {
+    // O's four leaves X exactly one move, the block.
+    const Rows board = {
+        ".........",
+        ".X.....X.",
+        ".........",
+        ".........",
+        ".XOOOO...",
+        ".........",
+        ".........",
+        ".X.......",
+        ".........",
+    };
+    PositionPtr game = boardOf(20, board, Colour::X, Left, Top);
+    freshTableAndHistory();
+    const SearchOutcome result = searchThroughThread(*game, 10);
+    EXPECT_EQ(result.depth, 1);
+    EXPECT_EQ(result.move, mainThread()->rootCandidates[0].pv[0]);
+    EXPECT_EQ(cellOf(result.move), cellOf(makeCell(Left + 6, Top + 4)));
+}
+
+TEST_F(IterativeDeepening, FullBoardPlaysMoveNone) {
+    // Columns of two alternate every second row, so no line holds five of a colour.
+    const Rows board = {
+        "XXOOX",
+        "OOXXO",
+        "XXOOX",
+        "OOXXO",
+        "XXOOX",
+    };
+    PositionPtr game = boardFromRows(board, Colour::O);
+    ASSERT_EQ(game->state->classCount[0][+CellClass::InFive] + game->state->classCount[1][+CellClass::InFive], 0);
+    freshTableAndHistory();
+    MainSearchThread& thread = searchThread();
+    thread.rootPosition.bestMove = cellAt(3, 3);
+    const SearchOutcome result = searchThroughThread(*game, 5);
+    EXPECT_EQ(result.move, MoveNone);
+    EXPECT_EQ(result.score, -ScoreInfinite);
+    EXPECT_EQ(result.depth, 0);
+    ASSERT_EQ(thread.rootCandidates.size(), 1u);
+}
+
+}  // namespace

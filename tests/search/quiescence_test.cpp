@@ -1,0 +1,201 @@
+// The quiescence searches: the stand pat and its futility estimates, the table depths they
+// write and cut on, and the answers to a threat.
+#include <gtest/gtest.h>
+
+#include "board/eval.h"
+#include "search/search.h"
+#include "tests/search/search_harness.h"
+
+namespace {
+
+class Quiescence : public WithSearchThread {};
+class QuiescenceUnderThreat : public WithSearchThread {};
+
+// X to move with an open two: its own pattern cells make threes (class Three), no threat.
+const Rows OpenTwo = {
+    ".........",
+    ".O.....O.",
+    ".........",
+    ".........",
+    "...XX....",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+};
+
+// X to move with an open three: every own pattern cell makes a four or an open four.
+const Rows OpenThree = {
+    ".........",
+    ".O.....O.",
+    ".........",
+    ".........",
+    "...XXX...",
+    ".........",
+    ".........",
+    ".O.......",
+    ".........",
+};
+
+// Writes what a node search would store as the evaluation of the loaded position, so that the
+// quiescence search finds its stand pat there.
+HashEntry* storeEntry(const Position& pos, int value, int bound, int depth, int eval) {
+    bool found;
+    HashEntry* entry = probeTable(pos.state->key, found);
+    writeEntry(entry, pos.state->key, value, bound, depth, 0, eval, 1);
+    return entry;
+}
+
+HashEntry* entryOf(const Position& pos) {
+    bool found;
+    HashEntry* entry = probeTable(pos.state->key, found);
+    return found ? entry : nullptr;
+}
+
+TEST_F(Quiescence, StandPatRaisedByTheFutilityEstimateOnlyBelowTheBound) {
+    struct Case {
+        const char* what;
+        const Rows* board;
+        int standPat;
+        int alpha;
+        int depth;
+        int expected;
+        int tableDepth;
+    };
+    const Case cases[] = {
+        {"quiet pattern move, stand pat + 292 fits", &OpenTwo, 100, 400, 0, 392, -2},
+        {"threat moves only", &OpenThree, 100, 400, 0, 100, -2},
+        {"only stand pat + 256 fits", &OpenTwo, 100, 370, 0, 356, -2},
+        {"no estimate fits", &OpenTwo, 100, 300, 0, 100, -2},
+        {"lost positions get no estimate", &OpenTwo, -10300, 0, 0, -10300, -2},
+        {"depth -1 writes at -2", &OpenTwo, 100, 400, -1, 392, -2},
+        {"below -2 threes are filtered out", &OpenTwo, 100, 400, -3, 100, -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        PositionPtr game = boardFromRows(*c.board, Colour::X);
+        Position& pos = loadIntoSearchThread(*game);
+        storeEntry(pos, ScoreNone, BoundNone, DepthNone, c.standPat);
+        const PositionSnapshot before(pos);
+        Frames frames;
+
+        EXPECT_EQ(quiescence(pos, frames.root(), c.alpha, c.alpha + 1, c.depth), c.expected);
+        expectUnchanged(before, pos);
+        const HashEntry* entry = entryOf(pos);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->value, c.expected);
+        EXPECT_EQ(boundOf(*entry), BoundUpper);
+        EXPECT_EQ(entry->depth, c.tableDepth);
+        EXPECT_EQ(entry->eval, c.standPat);
+    }
+}
+
+TEST_F(Quiescence, StandPatAtBetaIsStoredAsLowerBoundOnlyAfterAMiss) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    const int eval = evaluate(pos);
+    Frames frames;
+
+    EXPECT_EQ(quiescence(pos, frames.root(), eval - 1, eval, 0), eval);
+    const HashEntry* entry = entryOf(pos);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, eval);
+    EXPECT_EQ(boundOf(*entry), BoundLower);
+    EXPECT_EQ(entry->depth, DepthNone);
+
+    // After a hit the entry stays as it was.
+    freshTableAndHistory();
+    HashEntry* stored = storeEntry(pos, ScoreNone, BoundNone, DepthNone, 100);
+    EXPECT_EQ(quiescence(pos, frames.root(), 50, 51, 0), 100);
+    EXPECT_EQ(stored->value, ScoreNone);
+    EXPECT_EQ(boundOf(*stored), BoundNone);
+}
+
+TEST_F(Quiescence, TableCutsOnlyWithEnoughDepth) {
+    struct Case {
+        int storedDepth;
+        int depth;
+        bool cuts;
+    };
+    const Case cases[] = {{-2, 0, true}, {-4, 0, false}, {-4, -3, true}, {-6, -3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry depth " << c.storedDepth << ", node depth " << c.depth);
+        freshTableAndHistory();
+        PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+        Position& pos = loadIntoSearchThread(*game);
+        storeEntry(pos, 500, BoundLower, c.storedDepth, 100);
+        Frames frames;
+        EXPECT_EQ(quiescence(pos, frames.root(), 200, 201, c.depth), c.cuts ? 500 : 100);
+        // The PV member never cuts on the table.
+        freshTableAndHistory();
+        storeEntry(pos, 500, BoundLower, c.storedDepth, 100);
+        MoveWord pv[MaxPly + 1];
+        frames.root()->pv = pv;
+        EXPECT_EQ(quiescencePV(pos, frames.root(), 200, 1000, c.depth), c.cuts ? 500 : 100);
+    }
+}
+
+TEST_F(Quiescence, PvStandPatInsideTheWindowIsExact) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    storeEntry(pos, ScoreNone, BoundNone, DepthNone, 120);
+    Frames frames;
+    MoveWord pv[MaxPly + 1];
+    pv[0] = cellAt(1, 1);
+    frames.root()->pv = pv;
+
+    EXPECT_EQ(quiescencePV(pos, frames.root(), 0, 500, 0), 120);
+    EXPECT_EQ(pv[0], MoveNone);
+    const HashEntry* entry = entryOf(pos);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value, 120);
+    EXPECT_EQ(boundOf(*entry), BoundExact);
+    EXPECT_EQ(entry->depth, -2);
+}
+
+TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
+    // X to move with a five point of its own against O's four: the ladder wins, no move needed.
+    const Rows ownFive = {
+        ".........",
+        "..XXXX...",
+        ".........",
+        ".........",
+        ".........",
+        "...OOOO..",
+        ".........",
+        ".X.......",
+        ".........",
+    };
+    // O already has five: X has nothing to answer with.
+    const Rows fiveStands = {
+        ".........",
+        ".X.X.X.X.",
+        ".........",
+        ".........",
+        "..OOOOO..",
+        ".........",
+        ".........",
+        ".X.......",
+        ".........",
+    };
+    freshTableAndHistory();
+    Frames frames;
+    {
+        PositionPtr game = boardFromRows(ownFive, Colour::X);
+        Position& pos = loadIntoSearchThread(*game);
+        const uint64_t nodes = pos.nodes;
+        EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 0, 1, 0), ScoreMate - 1);
+        EXPECT_EQ(pos.nodes, nodes);  // no move made
+    }
+    {
+        PositionPtr game = boardFromRows(fiveStands, Colour::X);
+        Position& pos = loadIntoSearchThread(*game);
+        EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 0, 1, 0), 1 - ScoreMate);
+        EXPECT_EQ(entryOf(pos), nullptr);
+    }
+}
+
+}  // namespace

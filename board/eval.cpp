@@ -79,16 +79,14 @@ int32_t evaluate(Position& pos) {
     const bool xToMove = pos.sideToMove != 0;
     const int32_t mX = xToMove ? 4 : 1;
     const int32_t mO = xToMove ? 1 : 4;
-    // Weights and counts (at most 576 cells) fit in 16 bits, so each colour's weighted count is
-    // one vector multiply-add; no partial sum comes near the 32-bit limit.
-    int32_t weightedX = 0;
-    int32_t weightedO = 0;
+    // Counts are at most 576 cells, so mX countX - mO countO fits in 16 bits, and so do the
+    // weights: the eight products are one vector multiply-add, summed in 32 bits.
+    int32_t weighted = 0;
     for (int k = 1; k < 9; ++k) {
-        const int16_t w = int16_t(classWeights[k]);
-        weightedX += w * int16_t(s.classCount[0][k]);
-        weightedO += w * int16_t(s.classCount[1][k]);
+        const int16_t balance = int16_t(mX * s.classCount[0][k] - mO * s.classCount[1][k]);
+        weighted += int32_t(int16_t(classWeights[k])) * balance;
     }
-    const int32_t sum = mX * weightedX - mO * weightedO + s.bonusSum + s.shapeSum;
+    const int32_t sum = weighted + s.bonusSum + s.shapeSum;
     // The shift floors before the sign flips: S = -8 is -1 for X and +1 for O.
     const int32_t e = sum >> 4;
     return xToMove ? e : -e;

@@ -4,25 +4,13 @@
 
 #include "board/eval.h"
 #include "search/search.h"
+#include "tests/search/node_boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {
 
 class Quiescence : public WithSearchThread {};
 class QuiescenceUnderThreat : public WithSearchThread {};
-
-// X to move with an open two: its own pattern cells make threes (class Three), no threat.
-const Rows OpenTwo = {
-    ".........",
-    ".O.....O.",
-    ".........",
-    ".........",
-    "...XX....",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-};
 
 // X to move with an open three: every own pattern cell makes a four or an open four.
 const Rows OpenThree = {
@@ -169,18 +157,6 @@ TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
         ".X.......",
         ".........",
     };
-    // O already has five: X has nothing to answer with.
-    const Rows fiveStands = {
-        ".........",
-        ".X.X.X.X.",
-        ".........",
-        ".........",
-        "..OOOOO..",
-        ".........",
-        ".........",
-        ".X.......",
-        ".........",
-    };
     freshTableAndHistory();
     Frames frames;
     {
@@ -191,7 +167,7 @@ TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
         EXPECT_EQ(pos.nodes, nodes);  // no move made
     }
     {
-        PositionPtr game = boardFromRows(fiveStands, Colour::X);
+        PositionPtr game = boardFromRows(FiveAgainst, Colour::X);
         Position& pos = loadIntoSearchThread(*game);
         EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 0, 1, 0), 1 - ScoreMate);
         EXPECT_EQ(entryOf(pos), nullptr);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "board/eval.h"
-#include "board/movegen.h"
 #include "search/search.h"
 #include "search/selector.h"
+#include "tests/search/node_boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {
@@ -157,84 +157,6 @@ TEST_F(SearchZeroWindow, NodeAtThePlyLimitReturnsItsEvaluation) {
     EXPECT_EQ(searchZeroWindow(pos, ss, -1000, -999, 3, false), eval);
 }
 
-// X to move with a five point of its own at (7,5): every search that gets to its moves wins.
-const Rows OwnFivePoint = {
-    "...........",
-    ".O.......O.",
-    "...........",
-    "...........",
-    "...........",
-    "..OXXXX....",
-    "...........",
-    "...........",
-    "...........",
-    ".O.........",
-    "...........",
-};
-
-// X to move against O's closed four: the one answer is the block at (6,4).
-const Rows ClosedFourAgainst = {
-    ".........",
-    ".X.....X.",
-    ".........",
-    ".........",
-    ".XOOOO...",
-    ".........",
-    ".........",
-    ".X.......",
-    ".........",
-};
-
-// X to move after O's five: nothing is left to answer with.
-const Rows FiveAgainst = {
-    ".........",
-    ".X.X.X.X.",
-    ".........",
-    ".........",
-    "..OOOOO..",
-    ".........",
-    ".........",
-    ".X.......",
-    ".........",
-};
-
-// A quiet board: no threat for either side.
-const Rows QuietBoard = {
-    ".........",
-    ".O.....O.",
-    ".........",
-    ".........",
-    "...XX....",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-};
-
-// Every cell taken, no five: columns of two alternate every second row.
-const Rows FullBoard = {
-    "XXOOX",
-    "OOXXO",
-    "XXOOX",
-    "OOXXO",
-    "XXOOX",
-};
-
-MoveWord moveAt(Position& pos, int x, int y) {
-    ScoredMove list[MaxMoves];
-    ScoredMove* const end = genAllMoves(pos, list);
-    for (const ScoredMove* m = list; m != end; ++m)
-        if (cellOf(m->move) == cellOf(cellAt(x, y))) return m->move;
-    ADD_FAILURE() << "no move at (" << x << "," << y << ")" << showBoard(pos);
-    return MoveNone;
-}
-
-HashEntry* entryOf(uint64_t key) {
-    bool found;
-    HashEntry* entry = probeTable(key, found);
-    return found ? entry : nullptr;
-}
-
 enum class Search { ZeroWindow, Pv, Quiescence, QuiescencePv, UnderThreat, UnderThreatPv };
 constexpr Search AllSearches[] = {Search::ZeroWindow,   Search::Pv,          Search::Quiescence,
                                   Search::QuiescencePv, Search::UnderThreat, Search::UnderThreatPv};
@@ -261,7 +183,7 @@ TEST_F(SearchZeroWindow, EverySearchEndsAtThePlyLimitAndOnAFullBoard) {
         bool returnsEvaluation[6];  // in the order of AllSearches; 0 otherwise
     };
     const Case cases[] = {
-        {"ply 128, quiet", &QuietBoard, 127, {true, true, true, true, false, false}},
+        {"ply 128, quiet", &OpenTwo, 127, {true, true, true, true, false, false}},
         // Only the two main searches look at the threat before they evaluate.
         {"ply 128, under threat", &ClosedFourAgainst, 127, {false, false, true, true, false, false}},
         {"full board", &FullBoard, 1, {false, false, false, false, false, false}},
@@ -283,7 +205,7 @@ TEST_F(SearchZeroWindow, EverySearchEndsAtThePlyLimitAndOnAFullBoard) {
             ss->pv = pv;
             EXPECT_EQ(runSearch(AllSearches[s], pos, ss, -20000, 3), c.returnsEvaluation[s] ? eval : 0);
             // The node ends before its probe: nothing is written.
-            EXPECT_EQ(entryOf(pos.state->key), nullptr);
+            EXPECT_EQ(storedEntry(pos.state->key), nullptr);
         }
     }
 }
@@ -342,7 +264,7 @@ TEST_F(SearchZeroWindow, NodeWithoutAMoveIsLostUnderThreatOrWorthAlphaWithItsMov
         PositionPtr game = boardFromRows(FiveAgainst, Colour::X);
         Position& pos = loadIntoSearchThread(*game);
         EXPECT_EQ(searchZeroWindow(pos, frames.root(), -1, 0, 1, false), 1 - ScoreMate);
-        const HashEntry* entry = entryOf(pos.state->key);
+        const HashEntry* entry = storedEntry(pos.state->key);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->value, -ScoreMate);  // stored relative to the node
         EXPECT_EQ(boundOf(*entry), BoundUpper);
@@ -356,7 +278,7 @@ TEST_F(SearchZeroWindow, NodeWithoutAMoveIsLostUnderThreatOrWorthAlphaWithItsMov
         SearchFrame* ss = frames.root();
         ss->excludedMove = moveAt(pos, 6, 4);
         EXPECT_EQ(searchZeroWindow(pos, ss, -50, -49, 1, false), -50);
-        const HashEntry* entry = entryOf(pos.state->key ^ ss->excludedMove);
+        const HashEntry* entry = storedEntry(pos.state->key ^ ss->excludedMove);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->value, -50);
         EXPECT_EQ(boundOf(*entry), BoundUpper);
@@ -370,7 +292,7 @@ TEST_F(SearchZeroWindow, FutilityReturnsTheEvaluationItselfBelowTheWinLimit) {
         bool returnsIt;
     };
     const Case cases[] = {{500, true}, {9999, true}, {10000, false}};
-    PositionPtr game = boardFromRows(QuietBoard, Colour::X);
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "evaluation " << c.eval);
         freshTableAndHistory();

@@ -1,5 +1,6 @@
-// Steps that the zero-window, PV and quiescence nodes share: the time-poll countdown, the
-// frame bookkeeping of a move made, and the history sums of a move.
+// Steps that the zero-window, PV and quiescence nodes share: the time-poll countdown, the frames
+// handed down, the static evaluation, reductions and the child's zero-window search, and the
+// frame bookkeeping of a move made.
 #pragma once
 
 #include <algorithm>
@@ -51,8 +52,7 @@ inline int staticEvaluation(Position& pos, const SearchFrame* ss, const HashEntr
 
 // The owner's class of the move's cell in the current position.
 inline unsigned ownClassOf(const Position& pos, MoveWord m) {
-    const uint8_t both = pos.state->cellClass[cellOf(m)];
-    return ownerOf(m) == OwnerX ? (both & 15u) : unsigned(both >> 4);
+    return classOf(pos.state->cellClass[cellOf(m)], ownerOf(m));
 }
 
 // The follow-up rows of (ss-1), (ss-2) and (ss-4), read once per node.

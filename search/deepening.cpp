@@ -70,7 +70,9 @@ void widenAspirationWindow(AspirationWindow& window, int bestValue) {
         window.alpha = (window.alpha + window.beta) / 2;
         window.beta = std::min(bestValue + window.delta, ScoreInfinite);
     }
-    window.delta += window.delta / 4 + 5;
+    // A step as wide as the score range already opens the failing side fully, so the step
+    // stops growing there instead of overflowing after many fails.
+    window.delta = std::min(window.delta + window.delta / 4 + 5, 2 * ScoreInfinite);
 }
 
 void setTimeBudget(const Position& root) {

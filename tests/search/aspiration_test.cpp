@@ -39,4 +39,19 @@ TEST(AspirationWindow, StepGrowsByAQuarterAndFive) {
     }
 }
 
+TEST(AspirationWindow, StaysAWindowThroughAnyNumberOfAlternatingFails) {
+    // An unstable root may fail low and high by turns with mate scores; the window must stay
+    // inside the score range with alpha below beta, however long that goes on.
+    AspirationWindow window = {-100, 100, 18};
+    for (int fail = 0; fail < 300; ++fail) {
+        const int bestValue = fail % 2 == 0 ? -ScoreMate : ScoreMate;
+        ASSERT_TRUE(bestValue <= window.alpha || bestValue >= window.beta) << "fail " << fail;
+        widenAspirationWindow(window, bestValue);
+        ASSERT_GE(window.alpha, -ScoreInfinite) << "fail " << fail;
+        ASSERT_LT(window.alpha, window.beta) << "fail " << fail;
+        ASSERT_LE(window.beta, ScoreInfinite) << "fail " << fail;
+        ASSERT_GT(window.delta, 0) << "fail " << fail;
+    }
+}
+
 }  // namespace

@@ -296,7 +296,8 @@ TEST_F(IterativeDeepening, OneMoveVariationGrowsByTheTablesMoveWhenItIsPlayable)
         freshTableAndHistory();
         Position& pos = loadIntoSearchThread(*game);
         ScoredMove list[MaxMoves];
-        const MoveWord first = genAllMoves(pos, list)->move;
+        ASSERT_NE(genAllMoves(pos, list), list);
+        const MoveWord first = list[0].move;
 
         // The reply the table names, in the 12 bits it keeps.
         PlyState record;

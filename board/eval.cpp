@@ -8,6 +8,13 @@ namespace {
 
 const uint16_t* countsOf(const Position& pos, Colour c) { return pos.state->classCount[+c]; }
 
+bool opponentWinsRace(Position& pos) {
+    pos.sideToMove ^= 1;
+    const bool wins = hasWinningThreat(pos);
+    pos.sideToMove ^= 1;
+    return wins;
+}
+
 // Plays M's stone on the cell of a pattern entry, asks the ladder of the other colour and
 // takes the stone back. The scratch record lives only for this one move.
 template <Colour M>
@@ -93,9 +100,7 @@ int32_t evaluate(Position& pos) {
 }
 
 bool isThreatMove(const Position& pos, MoveWord move) {
-    const uint8_t byte = pos.state->cellClass[cellOf(move)];
-    const unsigned cls = ownerOf(move) == OwnerX ? byte & 15u : unsigned(byte >> 4);
-    return cls > +CellClass::ClosedThreeCombo;
+    return classOf(pos.state->cellClass[cellOf(move)], ownerOf(move)) > +CellClass::ClosedThreeCombo;
 }
 
 bool hasWinningThreat(const Position& pos) {
@@ -114,20 +119,12 @@ bool isUnderThreat(Position& pos) {
     const Colour m = sideColour(pos);
     const uint16_t* own = countsOf(pos, m);
     const uint16_t* opp = countsOf(pos, other(m));
-    // At each level an own threat answers first; the opponent's side is the race test
-    // asked for the opponent, which the first level held by anyone decides.
-    bool decided = false;
+    // At each level an own threat answers first; a level the opponent holds is settled by the
+    // race test asked for the opponent.
     for (CellClass k : {CellClass::InFive, CellClass::Five, CellClass::OpenFour}) {
         if (own[+k] > 0) return false;
-        if (opp[+k] > 0) {
-            decided = true;
-            break;
-        }
+        if (opp[+k] > 0) return opponentWinsRace(pos);
     }
-    if (!decided && (own[+CellClass::DoubleThree] > 0 || own[+CellClass::FourThree] > 0))
-        return false;
-    pos.sideToMove ^= 1;
-    const bool opponentWins = hasWinningThreat(pos);
-    pos.sideToMove ^= 1;
-    return opponentWins;
+    if (own[+CellClass::DoubleThree] > 0 || own[+CellClass::FourThree] > 0) return false;
+    return opponentWinsRace(pos);
 }

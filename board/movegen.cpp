@@ -9,13 +9,6 @@
 
 namespace {
 
-constexpr unsigned ClassBits = 4;
-
-unsigned classFor(const PlyState& s, uint32_t cell, Colour c) {
-    const uint8_t byte = s.cellClass[cell];
-    return c == Colour::X ? byte & 15u : unsigned(byte >> ClassBits);
-}
-
 unsigned lowestBit(uint32_t mask) { return unsigned(__builtin_ctz(mask)); }
 
 bool isFourOrFivePoint(MoveWord e) {
@@ -54,7 +47,7 @@ ScoredMove* genQuietMoves(Position& pos, ScoredMove* out) {
         const uint32_t candidates = (s.nearMask[y + 2] >> 2) & pos.emptyRows[y];
         for (uint32_t mask = candidates; mask != 0; mask &= mask - 1) {
             const MoveWord cell = makeCell(lowestBit(mask), uint32_t(y));
-            if (classFor(s, cell, M) == +CellClass::None) out = put(out, cell | ownerBits(M));
+            if (classOf(s.cellClass[cell], ownerBits(M)) == +CellClass::None) out = put(out, cell | ownerBits(M));
         }
     }
     return out;

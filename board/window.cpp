@@ -8,9 +8,9 @@
 namespace {
 
 constexpr int WindowReach = 4;
-constexpr int ShortestScannedLine = 5;
+constexpr int ShortestWindowedLine = 5;  // shorter lines hold no five-cell window
 
-inline LineSlot slotOf(uint64_t entry) {
+inline LineSlot lineSlotOf(uint64_t entry) {
     return {uint8_t(codeXOf(entry)), uint8_t(codeOOf(entry)), uint8_t(valueXOf(entry)), uint8_t(valueOOf(entry))};
 }
 
@@ -37,7 +37,7 @@ inline bool isListed(uint32_t code) { return code >= +LineCode::SplitThree; }
 }  // namespace
 
 void updateLineWindow(Line& line, int p, PlyState& state) {
-    if (line.length < ShortestScannedLine) return;
+    if (line.length < ShortestWindowedLine) return;
     const int first = std::max(p - WindowReach, 0);
     const int last = std::min(p + WindowReach, line.length - 1);
     for (int j = first; j <= last; ++j) {
@@ -47,15 +47,15 @@ void updateLineWindow(Line& line, int p, PlyState& state) {
         if (infoListFlag(infoXOf(e))) appendPattern(state, patternBitsOf(infoXOf(e)) | line.cellWordX[j]);
         if (isListed(slot.codeO)) removePattern(state, line.cellWordO[j]);
         if (infoListFlag(infoOOf(e))) appendPattern(state, patternBitsOf(infoOOf(e)) | line.cellWordO[j]);
-        slot = slotOf(e);
+        slot = lineSlotOf(e);
     }
 }
 
 void refreshLineWindow(Line& line, int p) {
-    if (line.length < ShortestScannedLine) return;
+    if (line.length < ShortestWindowedLine) return;
     const int first = std::max(p - WindowReach, 0);
     const int last = std::min(p + WindowReach, line.length - 1);
-    for (int j = first; j <= last; ++j) *line.slots[j] = slotOf(lineTable[windowKey(line.code, j)]);
+    for (int j = first; j <= last; ++j) *line.slots[j] = lineSlotOf(lineTable[windowKey(line.code, j)]);
 }
 
 void scanLine(Line& line, PlyState& state) {
@@ -63,6 +63,6 @@ void scanLine(Line& line, PlyState& state) {
         const uint64_t e = lineTable[windowKey(line.code, j)];
         if (infoListFlag(infoXOf(e))) appendPattern(state, patternBitsOf(infoXOf(e)) | line.cellWordX[j]);
         if (infoListFlag(infoOOf(e))) appendPattern(state, patternBitsOf(infoOOf(e)) | line.cellWordO[j]);
-        *line.slots[j] = slotOf(e);
+        *line.slots[j] = lineSlotOf(e);
     }
 }

@@ -1,5 +1,6 @@
 // The protocol's commands on the Game: the command loop, placing stones with the refusal
 // report, lifting a stone, and playing the engine's move.
+#include <cinttypes>
 #include <cstdint>
 #include <vector>
 
@@ -30,18 +31,6 @@ enum InfoKey : size_t {
     RuleKey, FolderKey, MaxMemoryKey, MatchModeKey, InfoKeyCount
 };
 
-// Upper-case hexadecimal without leading zeros, all 64 bits on both word sizes.
-void formatHex(uint64_t value, char (&text)[17]) {
-    char digits[16];
-    int count = 0;
-    do {
-        digits[count++] = "0123456789ABCDEF"[value & 15];
-        value >>= 4;
-    } while (value != 0);
-    for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
-    text[count] = '\0';
-}
-
 bool onBoard(const std::vector<uint32_t>& numbers, uint32_t width, uint32_t height) {
     return numbers.size() == 2 && numbers[0] < width && numbers[1] < height;
 }
@@ -63,9 +52,8 @@ bool Game::CmdPut(uint32_t x, uint32_t y, uint16_t owner) {
     const MoveWord cell = makeCell(x, y);
     if (board.cells[cell] != CellEmpty) {
         reply("DEBUG make move [%d,%d] = %u", int(x), int(y), unsigned(board.cells[cell]));
-        char hash[17];
-        formatHex(board.state->key, hash);
-        reply("DEBUG Board %s, hash %s", "CmdPut ERR", hash);
+        // All 64 bits of the key on both word sizes, where a size_t conversion would cut it.
+        reply("DEBUG Board %s, hash %" PRIX64, "CmdPut ERR", board.state->key);
         reply("DEBUG Dim %u, Ply %u", unsigned(board.boardSize), unsigned(board.stoneCount));
         reply("DEBUG         %s", "a b c d e f g h i j k l m n o p q r s t");
         reply("DEBUG         %s", "0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9");

@@ -33,8 +33,6 @@ int32_t Game::reply(const char* format, ...) {
 
 namespace {
 
-bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Reads a piece as an unsigned decimal conversion to 32 bits reads it: blanks, one sign, the
 // digit run. Values above 2^32 - 1 saturate (with a minus sign too); a minus sign otherwise
 // negates modulo 2^32. The arithmetic is 64-bit so that every word size agrees.

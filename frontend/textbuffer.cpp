@@ -4,16 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-// The default locale's white space, tested on the unsigned byte so that 0x80-0xFF never count.
-bool isBlank(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u == ' ' || (u >= '\t' && u <= '\r');
-}
-
-}  // namespace
-
 TextBuffer::TextBuffer() : data(inlineStore) {}
 
 TextBuffer::TextBuffer(const char* text) : data(inlineStore) {

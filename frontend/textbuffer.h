@@ -54,3 +54,7 @@ private:
 };
 
 bool operator==(const TextBuffer& a, const TextBuffer& b);
+
+// The default locale's white space (space, tab, line feed, vertical tab, form feed, carriage
+// return), taken on the unsigned byte so that 0x80-0xFF never count.
+constexpr bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

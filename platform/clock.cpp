@@ -1,3 +1,4 @@
+// The monotonic clock over the standard steady clock, read in nanoseconds.
 #include "platform/clock.h"
 
 #include <chrono>

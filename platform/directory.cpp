@@ -1,3 +1,4 @@
+// Directory creation over the file-status query and the system's make-directory call.
 #include "platform/directory.h"
 
 #include <string>

@@ -1,5 +1,6 @@
-// Steps that the zero-window, PV and quiescence nodes share: the time-poll countdown, the
-// frame bookkeeping of a move made, and the history sums of a move.
+// Steps that the zero-window, PV and quiescence nodes share: the time-poll countdown, the frames
+// handed down, the static evaluation, reductions and the child's zero-window search, and the
+// frame bookkeeping of a move made.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/frame.h"
+#include "search/search.h"
 #include "search/thread.h"
 #include "search/timeman.h"
 #include "search/tt.h"
@@ -30,10 +32,27 @@ inline bool boardFull(const Position& pos) {
     return pos.stoneCount == uint64_t(pos.boardSize) * pos.boardSize;
 }
 
+// What a node hands to the frames below it before it searches: no exclusion and pruning
+// allowed for the child, no killers yet two plies down, and no move of its own so far.
+inline void prepareChildFrames(SearchFrame* ss) {
+    (ss + 1)->excludedMove = 0;
+    ss->currentMove = 0;
+    ss->followUpRow = nullptr;
+    (ss + 1)->skipPruning = 0;
+    (ss + 2)->killers[0] = (ss + 2)->killers[1] = 0;
+}
+
+// The static evaluation of a node that has probed its entry: the entry's own (evaluated afresh
+// when it holds none), or after a miss the evaluation, which after the null move is 60 less
+// the parent's.
+inline int staticEvaluation(Position& pos, const SearchFrame* ss, const HashEntry* entry, bool found) {
+    if (found) return entry->eval == ScoreNone ? evaluate(pos) : entry->eval;
+    return (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
+}
+
 // The owner's class of the move's cell in the current position.
 inline unsigned ownClassOf(const Position& pos, MoveWord m) {
-    const uint8_t both = pos.state->cellClass[cellOf(m)];
-    return ownerOf(m) == OwnerX ? (both & 15u) : unsigned(both >> 4);
+    return classOf(pos.state->cellClass[cellOf(m)], ownerOf(m));
 }
 
 // The follow-up rows of (ss-1), (ss-2) and (ss-4), read once per node.
@@ -52,6 +71,33 @@ struct FollowUpRows {
 inline bool historyCondemns(const FollowUpRows& rows, uint32_t idx) {
     return (!rows.r1 || rows.r1[idx] < 0) && (!rows.r2 || rows.r2[idx] < 0) &&
            (!rows.r4 || rows.r4[idx] < 0 || (rows.r1 && rows.r2));
+}
+
+// The late-move reduction of the half (0 zero-window, 1 PV) for a move at depth d; depths and
+// move counts beyond the table share its last entry.
+inline int reduction(int half, int improving, int d, int moveCount) {
+    return reductionTable[half][improving][std::min(d, 63)][std::min(moveCount, 63)];
+}
+
+// The depth of a late move's reduced search from the table's reduction r: the move's history
+// (left in ss.historyScore for the child) moves it, and at least one ply remains.
+inline int reducedDepth(const SearchThread& thread, SearchFrame* ss, const FollowUpRows& rows,
+                        uint32_t idx, int r, int newDepth) {
+    const int hs = thread.moveHistory[idx] + rows.sum(idx) - 4000;
+    ss->historyScore = hs;
+    if (hs > 0 && (ss - 1)->historyScore < 0) --r;
+    if (hs < 0 && (ss - 1)->historyScore > 0) ++r;
+    r = std::max(r - hs / 10000, 0);
+    return std::max(newDepth - r, 1);
+}
+
+// The child's zero-window search just above alpha, which at the horizon is the quiescence
+// search that fits the move made.
+inline int zeroWindowChild(Position& pos, SearchFrame* ss, int alpha, int newDepth, bool givesThreat,
+                           bool childCutNode) {
+    if (newDepth > 0) return -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, newDepth, childCutNode);
+    return givesThreat ? -quiescenceUnderThreat(pos, ss + 1, -(alpha + 1), -alpha, 0)
+                       : -quiescence(pos, ss + 1, -(alpha + 1), -alpha, 0);
 }
 
 // The side's last threat follows the line of play only while each new threat lies near the

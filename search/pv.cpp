@@ -36,11 +36,7 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
         beta = std::min(beta, ScoreMate - 1 - ss->ply);
         if (alpha >= beta) return alpha;
     }
-    (ss + 1)->excludedMove = 0;
-    ss->currentMove = 0;
-    ss->followUpRow = nullptr;
-    (ss + 1)->skipPruning = 0;
-    (ss + 2)->killers[0] = (ss + 2)->killers[1] = 0;
+    node::prepareChildFrames(ss);
 
     // Table probe, never a cut-off. At the root the TT move is the line's first move.
     const uint64_t key = pos.state->key ^ ss->excludedMove;
@@ -58,34 +54,29 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
 
     // Static evaluation, as in the zero-window search.
     const int ladder = threatLadder(pos);
-    if (ladder <= 0 && inCheck) {
-        ss->staticEval = ScoreNone;
-    } else {
-        int eval;
-        if (found) {
-            ss->staticEval = tte->eval == ScoreNone ? evaluate(pos) : tte->eval;
-            eval = ss->staticEval;
-            if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
-                eval = ttValue;
-        } else {
-            eval = (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
-            ss->staticEval = eval;
+    int eval = ScoreNone;
+    ss->staticEval = ScoreNone;
+    if (ladder > 0 || !inCheck) {
+        eval = ss->staticEval = node::staticEvaluation(pos, ss, tte, found);
+        if (!found)
             writeEntry(tte, key, ScoreNone, BoundNone, DepthNone, 0, eval, ss->ply);
-        }
+        else if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
+            eval = ttValue;
+    }
 
-        if (!ss->skipPruning && !inCheck) {
-            if (!root && d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
+    if (!ss->skipPruning && !inCheck) {
+        if (!root && d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
 
-            // Internal iterative deepening finds a first move to search with the full window.
-            if (d >= 6 && ttMove == 0) {
-                ss->skipPruning = 1;
-                searchPV(pos, ss, alpha, beta, (3 * d) / 4 - 2, cutNode);
-                ss->skipPruning = 0;
-                tte = probeTable(key, found);
-                ttMove = found ? tte->move : 0;
-                ttDepth = found ? tte->depth : DepthNone;
-                ttBound = found ? boundOf(*tte) : BoundNone;
-            }
+        // Internal iterative deepening finds a first move to search with the full window. The
+        // entry it leaves serves the rest of the node; ttValue keeps the first reading.
+        if (d >= 6 && ttMove == 0) {
+            ss->skipPruning = 1;
+            searchPV(pos, ss, alpha, beta, (3 * d) / 4 - 2, cutNode);
+            ss->skipPruning = 0;
+            tte = probeTable(key, found);
+            ttMove = found ? tte->move : 0;
+            ttDepth = found ? tte->depth : DepthNone;
+            ttBound = found ? boundOf(*tte) : BoundNone;
         }
     }
 
@@ -125,8 +116,7 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
         if (!root && bestValue >= -ScoreMateBound + 1) {
             if (!givesThreat) {
                 if (late && !inCheck) continue;
-                const int lmrDepth = std::max(
-                    newDepth - reductionTable[1][improving][std::min(d, 63)][std::min(moveCount, 63)], 0);
+                const int lmrDepth = std::max(newDepth - node::reduction(1, improving, d, moveCount), 0);
                 if (lmrDepth <= 2 && node::historyCondemns(rows, idx)) continue;
                 if (lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha) continue;
             } else if (ext == 0 && d <= 6) {
@@ -141,23 +131,12 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
         if (!fullWindow) {
             bool fullDepth = true;
             if (late && d >= 3) {
-                int r = reductionTable[1][improving][std::min(d, 63)][std::min(moveCount, 63)];
-                const int hs = thread.moveHistory[idx] + rows.sum(idx) - 4000;
-                ss->historyScore = hs;
-                if (hs > 0 && (ss - 1)->historyScore < 0) --r;
-                if (hs < 0 && (ss - 1)->historyScore > 0) ++r;
-                r = std::max(r - hs / 10000, 0);
-                const int rd = std::max(newDepth - r, 1);
+                const int r = node::reduction(1, improving, d, moveCount);
+                const int rd = node::reducedDepth(thread, ss, rows, idx, r, newDepth);
                 v = -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, rd, true);
                 fullDepth = v > alpha && rd != newDepth;
             }
-            if (fullDepth) {
-                if (newDepth <= 0)
-                    v = givesThreat ? -quiescenceUnderThreat(pos, ss + 1, -(alpha + 1), -alpha, 0)
-                                    : -quiescence(pos, ss + 1, -(alpha + 1), -alpha, 0);
-                else
-                    v = -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, newDepth, true);
-            }
+            if (fullDepth) v = node::zeroWindowChild(pos, ss, alpha, newDepth, givesThreat, true);
             // Away from the root a zero-window fail high is accepted as it stands.
             fullWindow = v > alpha && (root || v < beta);
         }

@@ -43,14 +43,9 @@ bool tableCuts(const Probe& p, int tableDepth, int beta) {
 
 // The stand pat of steps shared by all four: the static value, refined by a table bound.
 int standPat(Position& pos, SearchFrame* ss, const Probe& p, int tableDepth) {
-    if (p.found) {
-        ss->staticEval = p.entry->eval == ScoreNone ? evaluate(pos) : p.entry->eval;
-        if (usable(p, tableDepth) &&
-            (boundOf(*p.entry) & (p.value > ss->staticEval ? BoundLower : BoundUpper)))
-            return p.value;
-        return ss->staticEval;
-    }
-    ss->staticEval = (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
+    ss->staticEval = node::staticEvaluation(pos, ss, p.entry, p.found);
+    if (usable(p, tableDepth) && (boundOf(*p.entry) & (p.value > ss->staticEval ? BoundLower : BoundUpper)))
+        return p.value;
     return ss->staticEval;
 }
 

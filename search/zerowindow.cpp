@@ -6,6 +6,42 @@
 #include "search/search.h"
 #include "search/selector.h"
 
+namespace {
+
+// The null move: the opponent moves twice, searched shallower. Returns the value that proves
+// the node fails high, or ScoreNone when the null move proves nothing.
+int nullMoveValue(Position& pos, SearchFrame* ss, int beta, int d, int eval, bool cutNode,
+                  PlyState& record) {
+    ss->currentMove = MoveNull;
+    ss->followUpRow = nullptr;
+    record = *pos.state;
+    record.prev = pos.state;
+    pos.state = &record;
+    record.key ^= sideKey;
+    pos.sideToMove ^= 1;
+    prefetchCluster(record.key);
+    (ss + 1)->skipPruning = 1;
+    const int R = (823 + 67 * d) / 256 + std::min((eval - beta) / 188, 3);
+    const int nd = d - R;
+    int v = nd <= 0 ? -quiescence(pos, ss + 1, -beta, 1 - beta, 0)
+                    : -searchZeroWindow(pos, ss + 1, -beta, 1 - beta, nd, !cutNode);
+    (ss + 1)->skipPruning = 0;
+    pos.state = record.prev;
+    pos.sideToMove ^= 1;
+    if (v < beta) return ScoreNone;
+
+    if (v >= ScoreMateBound) v = beta;
+    if (d <= 11 && std::abs(beta) <= ScoreWinLimit - 1) return v;
+    // Deep or near a decided score: the node itself must confirm it.
+    ss->skipPruning = 1;
+    const int w = nd <= 0 ? quiescence(pos, ss, beta - 1, beta, 0)
+                          : searchZeroWindow(pos, ss, beta - 1, beta, nd, false);
+    ss->skipPruning = 0;
+    return w >= beta ? v : ScoreNone;
+}
+
+}  // namespace
+
 int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, bool cutNode) {
     SearchThread& thread = *pos.thread;
     const int d = depth;
@@ -21,11 +57,7 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
     alpha = std::max(alpha, ss->ply - ScoreMate);
     beta = std::min(beta, ScoreMate - 1 - ss->ply);
     if (alpha >= beta) return alpha;
-    (ss + 1)->excludedMove = 0;
-    ss->currentMove = 0;
-    ss->followUpRow = nullptr;
-    (ss + 1)->skipPruning = 0;
-    (ss + 2)->killers[0] = (ss + 2)->killers[1] = 0;
+    node::prepareChildFrames(ss);
 
     // Table probe; a singular test runs under a key of its own.
     const uint64_t key = pos.state->key ^ ss->excludedMove;
@@ -56,70 +88,37 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
     int searchedCount = 0;
 
     // Static evaluation. Under a threat without a winning ladder of its own the side has no
-    // static value and no early pruning.
+    // static value; it is in check, so it does no early pruning either. A fitting table bound
+    // replaces the evaluation that drives the pruning, never ss.staticEval.
     const int ladder = threatLadder(pos);
-    int eval;
-    if (ladder <= 0 && inCheck) {
-        ss->staticEval = ScoreNone;
-        eval = ScoreNone;
-    } else {
-        if (found) {
-            ss->staticEval = tte->eval == ScoreNone ? evaluate(pos) : tte->eval;
-            eval = ss->staticEval;
-            if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
-                eval = ttValue;
-        } else {
-            eval = (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
-            ss->staticEval = eval;
+    int eval = ScoreNone;
+    ss->staticEval = ScoreNone;
+    if (ladder > 0 || !inCheck) {
+        eval = ss->staticEval = node::staticEvaluation(pos, ss, tte, found);
+        if (!found)
             writeEntry(tte, key, ScoreNone, BoundNone, DepthNone, 0, eval, ss->ply);
+        else if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
+            eval = ttValue;
+    }
+
+    // Early pruning.
+    if (!ss->skipPruning && !inCheck) {
+        if (d <= 3 && eval + razoringMargins[d] <= alpha) {
+            if (d <= 1) return quiescence(pos, ss, alpha, beta, 0);
+            const int lowered = alpha - razoringMargins[d];
+            const int v = quiescence(pos, ss, lowered, lowered + 1, 0);
+            if (v <= lowered) return v;
         }
 
-        // Early pruning.
-        if (!ss->skipPruning && !inCheck) {
-            if (d <= 3) {
-                const int margin = razoringMargins[d];
-                if (eval + margin <= alpha) {
-                    if (d <= 1) return quiescence(pos, ss, alpha, beta, 0);
-                    const int lowered = alpha - margin;
-                    const int v = quiescence(pos, ss, lowered, lowered + 1, 0);
-                    if (v <= lowered) return v;
-                }
-            }
+        if (d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
 
-            if (d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
-
-            if (eval >= beta) {
-                pos.sideToMove ^= 1;
-                const bool opponentThreatened = isUnderThreat(pos);
-                pos.sideToMove ^= 1;
-                if (!opponentThreatened && (ss->staticEval >= beta - 40 * (d - 6) || d >= 13)) {
-                    ss->currentMove = MoveNull;
-                    ss->followUpRow = nullptr;
-                    record = *pos.state;
-                    record.prev = pos.state;
-                    pos.state = &record;
-                    record.key ^= sideKey;
-                    pos.sideToMove ^= 1;
-                    prefetchCluster(record.key);
-                    (ss + 1)->skipPruning = 1;
-                    const int R = (823 + 67 * d) / 256 + std::min((eval - beta) / 188, 3);
-                    const int nd = d - R;
-                    int v = nd <= 0 ? -quiescence(pos, ss + 1, -beta, 1 - beta, 0)
-                                    : -searchZeroWindow(pos, ss + 1, -beta, 1 - beta, nd, !cutNode);
-                    (ss + 1)->skipPruning = 0;
-                    pos.state = record.prev;
-                    pos.sideToMove ^= 1;
-                    if (v >= beta) {
-                        if (v >= ScoreMateBound) v = beta;
-                        if (d <= 11 && std::abs(beta) <= ScoreWinLimit - 1) return v;
-                        // Deep or near a decided score: the node itself must confirm it.
-                        ss->skipPruning = 1;
-                        const int w = nd <= 0 ? quiescence(pos, ss, beta - 1, beta, 0)
-                                              : searchZeroWindow(pos, ss, beta - 1, beta, nd, false);
-                        ss->skipPruning = 0;
-                        if (w >= beta) return v;
-                    }
-                }
+        if (eval >= beta) {
+            pos.sideToMove ^= 1;
+            const bool opponentThreatened = isUnderThreat(pos);
+            pos.sideToMove ^= 1;
+            if (!opponentThreatened && (ss->staticEval >= beta - 40 * (d - 6) || d >= 13)) {
+                const int v = nullMoveValue(pos, ss, beta, d, eval, cutNode, record);
+                if (v != ScoreNone) return v;
             }
         }
     }
@@ -171,8 +170,7 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
         if (bestValue >= -ScoreMateBound + 1) {
             if (!givesThreat) {
                 if (late && !inCheck) continue;
-                const int lmrDepth = std::max(
-                    newDepth - reductionTable[0][improving][std::min(d, 63)][std::min(moveCount, 63)], 0);
+                const int lmrDepth = std::max(newDepth - node::reduction(0, improving, d, moveCount), 0);
                 if (lmrDepth <= 2 && node::historyCondemns(rows, idx)) continue;
                 if (lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha) continue;
             } else if (ext == 0 && d <= 6) {
@@ -185,23 +183,12 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
         int v = 0;
         bool fullDepth = true;
         if (d >= 3 && moveCount >= 2 && late) {
-            int r = reductionTable[0][improving][std::min(d, 63)][std::min(moveCount, 63)] + 2 * cutNode;
-            const int hs = thread.moveHistory[idx] + rows.sum(idx) - 4000;
-            ss->historyScore = hs;
-            if (hs > 0 && (ss - 1)->historyScore < 0) --r;
-            if (hs < 0 && (ss - 1)->historyScore > 0) ++r;
-            r = std::max(r - hs / 10000, 0);
-            const int rd = std::max(newDepth - r, 1);
+            const int r = node::reduction(0, improving, d, moveCount) + 2 * cutNode;
+            const int rd = node::reducedDepth(thread, ss, rows, idx, r, newDepth);
             v = -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, rd, true);
             fullDepth = v > alpha && rd != newDepth;
         }
-        if (fullDepth) {
-            if (newDepth <= 0)
-                v = givesThreat ? -quiescenceUnderThreat(pos, ss + 1, -(alpha + 1), -alpha, 0)
-                                : -quiescence(pos, ss + 1, -(alpha + 1), -alpha, 0);
-            else
-                v = -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, newDepth, !cutNode);
-        }
+        if (fullDepth) v = node::zeroWindowChild(pos, ss, alpha, newDepth, givesThreat, !cutNode);
 
         undoMove(pos, m);
         if (stopRequested()) return 0;

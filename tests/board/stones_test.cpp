@@ -154,6 +154,49 @@ TEST(StonePlacement, ThreeInARowListsItsTwoOpenFourAndTwoFourCells) {
     }
 }
 
+TEST(StonePlacement, StoneOnAFivePointIsRelistedInFiveAndOnAFourPointDropsItsEntries) {
+    // (4,0) is X's five point in the row and O's four point in the column; (5,0) is X's four
+    // point (an overline counts as five).
+    const Rows board = {
+        "XXXX......",
+        "....O.....",
+        "....O.....",
+        "....O.....",
+        "..........",
+        "..........",
+        "..........",
+        "..........",
+        "..........",
+        "..........",
+    };
+    struct Case {
+        int x;
+        bool listedAfter;  // an X entry of the row stays, now for a stone in a five
+    };
+    for (const Case& c : {Case{4, true}, Case{5, false}}) {
+        SCOPED_TRACE("X stone at (" + std::to_string(c.x) + ",0)");
+        PositionPtr pos = boardFromRows(board);
+        auto entriesOf = [&pos](uint32_t cell) {
+            std::vector<MoveWord> found;
+            for (uint64_t i = 0; i < pos->state->patternCount; ++i)
+                if (cellOf(pos->state->patternCells[i]) == cell) found.push_back(pos->state->patternCells[i]);
+            return found;
+        };
+        const uint32_t cell = cellAt(c.x, 0);
+        ASSERT_FALSE(entriesOf(cell).empty()) << showBoard(*pos);
+
+        placeStoneX(*pos, cell);
+        const std::vector<MoveWord> after = entriesOf(cell);
+        ASSERT_EQ(after.size(), c.listedAfter ? 1u : 0u) << showBoard(*pos);
+        if (c.listedAfter) {
+            EXPECT_EQ(ownerOf(after[0]), OwnerX);
+            EXPECT_EQ(directionOf(after[0]), uint32_t(Horizontal));
+            EXPECT_EQ(threatLevelOf(after[0]), 0u);
+            EXPECT_EQ(kindOf(after[0]), +CellClass::InFive);
+        }
+    }
+}
+
 TEST(StonePlacement, StonesAtTheBoardEdgeKeepCountsAndListsConsistent) {
     // Lines of every length meet at the corners; the rebuilt copy places the same stones in
     // another order, so any upkeep slip on a short line shows as a difference.

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "frontend/game.h"
 #include "platform/clock.h"
+#include "search/tt.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -169,17 +170,18 @@ TEST(Game, TakebackRestoresClassesOfRemainingStones) {
         Lines replies;
         Rows remaining;
     };
+    const Rows midGame = {"..........",
+                          "...XXX.O..",
+                          "....O.....",
+                          "...O.X....",
+                          "..O...X...",
+                          "..........",
+                          "..........",
+                          "..........",
+                          "..........",
+                          ".........."};
     const Case cases[] = {
-        {{"..........",
-          "...XXX.O..",
-          "....O.....",
-          "...O.X....",
-          "..O...X...",
-          "..........",
-          "..........",
-          "..........",
-          "..........",
-          ".........."},
+        {midGame,
          4, 1, {"OK"},
          {"..........",
           "...X.X.O..",
@@ -191,16 +193,7 @@ TEST(Game, TakebackRestoresClassesOfRemainingStones) {
           "..........",
           "..........",
           ".........."}},
-        {{"..........",
-          "...XXX.O..",
-          "....O.....",
-          "...O.X....",
-          "..O...X...",
-          "..........",
-          "..........",
-          "..........",
-          "..........",
-          ".........."},
+        {midGame,
          3, 3, {"OK"},
          {"..........",
           "...XXX.O..",
@@ -310,6 +303,31 @@ TEST(Game, CommandLoopKeepsClockSettingsAndBoardSize) {
         EXPECT_EQ(game->width, c.size) << c.input;
         EXPECT_EQ(game->height, c.size) << c.input;
         EXPECT_EQ(repliesOf(*game), c.replies) << c.input;  // nothing after END is read
+    }
+}
+
+TEST(Game, MaxMemoryResizesTheTableBeforeTheNextLine) {
+    struct Case {
+        std::string input;
+        uint64_t requested;  // the byte count the table is sized for; 0: left as it was
+    };
+    const Case cases[] = {
+        {"INFO MAX_MEMORY 1048576\n", 1048576},
+        {"info max_memory 4194304,8\n", 4194304},
+        {"INFO MAX_MEMORY  2097152 \n", 2097152},
+        {"INFO MAX_MEMORY\n", 0},
+        {"INFO MAX_MEMORYX 1048576\n", 0},  // the key matches, but its value holds no number
+        {"INFO MAX_MEMORY -\n", 0},
+    };
+    const uint64_t startBytes = 65536;
+    for (const Case& c : cases) {
+        resizeTable(startBytes);
+        const uint32_t expected = clusterCountFor(c.requested ? c.requested : startBytes);
+        ASSERT_NE(clusterCountFor(startBytes), clusterCountFor(1048576));
+        auto game = newGame(20, c.input + "END\n");
+        game->CmdLoop();
+        EXPECT_EQ(transpositionTable.clusterCount, expected) << c.input;
+        EXPECT_EQ(repliesOf(*game), Lines{}) << c.input;
     }
 }
 

@@ -21,9 +21,13 @@ class EngineError(AssertionError):
     pass
 
 
+# Seconds to wait for a reply; emulated programs (wine under qemu) need far longer to start.
+DEFAULT_REPLY_TIMEOUT = 30.0
+
+
 class Engine:
-    def __init__(self, command, args=(), cwd=None, reply_timeout=30.0):
-        self.reply_timeout = reply_timeout
+    def __init__(self, command, args=(), cwd=None, reply_timeout=None):
+        self.reply_timeout = DEFAULT_REPLY_TIMEOUT if reply_timeout is None else reply_timeout
         self._own_dir = None
         if cwd is None:
             # Each engine gets a directory of its own for the log folder it creates.
@@ -184,7 +188,9 @@ class BoardModel:
 
 
 def engine_command_from_argv(argv):
-    """Takes "--engine CMD" (and optional "--margin MS") out of argv; returns (cmd, margin, rest)."""
+    """Takes "--engine CMD" (and optional "--margin MS", "--reply-timeout S") out of argv;
+    returns (cmd, margin, rest)."""
+    global DEFAULT_REPLY_TIMEOUT
     command = os.environ.get('ENGINE_COMMAND')
     margin = 1000
     rest = [argv[0]]
@@ -194,6 +200,8 @@ def engine_command_from_argv(argv):
             command = next(args)
         elif arg == '--margin':
             margin = int(next(args))
+        elif arg == '--reply-timeout':
+            DEFAULT_REPLY_TIMEOUT = float(next(args))
         else:
             rest.append(arg)
     if not command:

@@ -3,6 +3,7 @@ engine program. Run: python3 test_commands.py --engine "path/to/engine" [unittes
 
 import os
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # keeps the source tree free of caches
@@ -50,6 +51,16 @@ class EngineTest(unittest.TestCase):
         self.assertEqual(self.engine.finish(), (0, []))
 
 
+def what_stands_at(path):
+    """('directory', its entries) or ('file', its text) for what the path names, else None."""
+    if os.path.isdir(path):
+        return ('directory', sorted(os.listdir(path)))
+    if os.path.isfile(path):
+        with open(path) as f:
+            return ('file', f.read())
+    return None
+
+
 class StartAndExit(unittest.TestCase):
     def run_engine(self, data, args=()):
         with Engine(ENGINE, args=args) as engine:
@@ -82,26 +93,40 @@ class StartAndExit(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.run_engine(b'about\nend\n', args), (0, [ABOUT_LINE]))
 
-    def test_log_directory_is_created_or_tolerated(self):
-        with Engine(ENGINE) as engine:
-            engine.send('ABOUT', 'END')
-            self.assertEqual(engine.finish(), (0, [ABOUT_LINE]))
-            self.assertTrue(os.path.isdir(os.path.join(engine.cwd, 'log')))
-        # A plain file named log is left alone and the engine still plays.
-        with Engine(ENGINE, args=['TRACE']) as probe:
-            cwd = probe.cwd
-            probe.close_input()
-            probe.finish()
-            os.rmdir(os.path.join(cwd, 'log'))
-            with open(os.path.join(cwd, 'log'), 'w') as f:
-                f.write('keep')
-            with Engine(ENGINE, cwd=cwd) as engine:
-                engine.send(QUICK_MOVES, 'BEGIN')
-                engine.read_move()
-                engine.send('END')
-                self.assertEqual(engine.finish(), (0, []))
-            with open(os.path.join(cwd, 'log')) as f:
-                self.assertEqual(f.read(), 'keep')
+    def test_log_folder_is_made_when_missing_and_anything_in_its_place_is_kept(self):
+        # (what stands at "log" before the engine starts, what stands there after it ended)
+        cases = [(None, ('directory', [])),
+                 (('directory', ['keep.txt']), ('directory', ['keep.txt'])),
+                 (('file', 'keep'), ('file', 'keep'))]
+        for before, after in cases:
+            with self.subTest(before=before), tempfile.TemporaryDirectory() as cwd:
+                log = os.path.join(cwd, 'log')
+                if before and before[0] == 'directory':
+                    os.mkdir(log)
+                    for name in before[1]:
+                        open(os.path.join(log, name), 'w').close()
+                elif before:
+                    with open(log, 'w') as f:
+                        f.write(before[1])
+                with Engine(ENGINE, cwd=cwd) as engine:
+                    self.play_a_few_moves(engine)
+                self.assertEqual(what_stands_at(log), after)
+
+    def play_a_few_moves(self, engine):
+        """Opens, answers two stones of O with legal moves and ends with status 0."""
+        board = BoardModel(20)
+        engine.send(QUICK_MOVES, 'BEGIN')
+        board.put(*engine.read_move(), 'X')
+        # Each pair holds a cell that the engine's two stones cannot both have taken.
+        for candidates in (((9, 9), (11, 11)), ((10, 9), (12, 12))):
+            cell = next(c for c in candidates if board.is_empty_on_board(*c))
+            engine.send('TURN %d,%d' % cell)
+            board.put(*cell, 'O')
+            move = engine.read_move()
+            self.assertTrue(board.is_empty_on_board(*move), engine.history())
+            board.put(*move, 'X')
+        engine.send('END')
+        self.assertEqual(engine.finish(), (0, []))
 
 
 class SimpleCommands(EngineTest):

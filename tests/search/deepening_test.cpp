@@ -2,10 +2,13 @@
 // mid-game boards, the depth and time limits, repeatability and the board with no move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
+#include "board/movegen.h"
 #include "board/tables.h"
+#include "search/deepening.h"
 #include "search/search.h"
 #include "tests/search/search_harness.h"
 
@@ -258,6 +261,67 @@ TEST_F(IterativeDeepening, FullBoardPlaysMoveNone) {
     EXPECT_EQ(result.score, -ScoreInfinite);
     EXPECT_EQ(result.depth, 0);
     ASSERT_EQ(thread.rootCandidates.size(), 1u);
+}
+
+TEST_F(IterativeDeepening, OneMoveVariationGrowsByTheTablesMoveWhenItIsPlayable) {
+    // After X's move O has pattern moves, whose generated words carry bits above the 12 the
+    // table keeps.
+    const Rows board = {
+        ".........",
+        ".........",
+        "...OO....",
+        ".........",
+        "...XX....",
+        ".........",
+        ".........",
+        ".........",
+        ".........",
+    };
+    enum Stored { Playable, OnAStone, Nothing };
+    struct Case {
+        const char* what;
+        bool firstIsNone;
+        Stored stored;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"a playable move", false, Playable, true},
+        {"a move on a stone", false, OnAStone, false},
+        {"no entry", false, Nothing, false},
+        {"no first move", true, Playable, false},
+    };
+    PositionPtr game = boardFromRows(board, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        ScoredMove list[MaxMoves];
+        ASSERT_NE(genAllMoves(pos, list), list);
+        const MoveWord first = list[0].move;
+
+        // The reply the table names, in the 12 bits it keeps.
+        PlyState record;
+        doMove(pos, first, record);
+        ScoredMove* const end = genAllMoves(pos, list);
+        const ScoredMove* patterned =
+            std::find_if(list, end, [](const ScoredMove& m) { return m.move != ttBitsOf(m.move); });
+        ASSERT_NE(patterned, end) << showBoard(pos);
+        const MoveWord stored = c.stored == Playable ? ttBitsOf(patterned->move) : (cellAt(3, 4) | OwnerO);
+        if (c.stored != Nothing) {
+            bool found;
+            HashEntry* entry = probeTable(pos.state->key, found);
+            writeEntry(entry, pos.state->key, 0, BoundExact, 3, stored, 0, 2);
+        }
+        undoMove(pos, first);
+
+        RootCandidate candidate(c.firstIsNone ? MoveNone : first);
+        const PositionSnapshot before(pos);
+        EXPECT_EQ(extendPvFromTable(candidate, pos), c.grows);
+        expectUnchanged(before, pos);
+        const std::vector<MoveWord> expected =
+            c.grows ? std::vector<MoveWord>{first, stored} : std::vector<MoveWord>{candidate.pv[0]};
+        EXPECT_EQ(candidate.pv, expected);
+    }
 }
 
 }  // namespace

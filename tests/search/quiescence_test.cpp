@@ -2,27 +2,18 @@
 // write and cut on, and the answers to a threat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "board/eval.h"
 #include "search/search.h"
+#include "tests/search/node_boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {
 
 class Quiescence : public WithSearchThread {};
 class QuiescenceUnderThreat : public WithSearchThread {};
-
-// X to move with an open two: its own pattern cells make threes (class Three), no threat.
-const Rows OpenTwo = {
-    ".........",
-    ".O.....O.",
-    ".........",
-    ".........",
-    "...XX....",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-};
 
 // X to move with an open three: every own pattern cell makes a four or an open four.
 const Rows OpenThree = {
@@ -169,18 +160,6 @@ TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
         ".X.......",
         ".........",
     };
-    // O already has five: X has nothing to answer with.
-    const Rows fiveStands = {
-        ".........",
-        ".X.X.X.X.",
-        ".........",
-        ".........",
-        "..OOOOO..",
-        ".........",
-        ".........",
-        ".X.......",
-        ".........",
-    };
     freshTableAndHistory();
     Frames frames;
     {
@@ -191,10 +170,103 @@ TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
         EXPECT_EQ(pos.nodes, nodes);  // no move made
     }
     {
-        PositionPtr game = boardFromRows(fiveStands, Colour::X);
+        PositionPtr game = boardFromRows(FiveAgainst, Colour::X);
         Position& pos = loadIntoSearchThread(*game);
         EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 0, 1, 0), 1 - ScoreMate);
         EXPECT_EQ(entryOf(pos), nullptr);
+    }
+}
+
+TEST_F(Quiescence, AfterTheNullMoveAMissTakesSixtyMinusTheParentsEvaluation) {
+    enum Kind { ZeroWindow, Pv, Static, StaticPv };
+    struct Case {
+        const char* what;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"searchZeroWindow", ZeroWindow},
+        {"searchPV", Pv},
+        {"quiescence", Static},
+        {"quiescencePV", StaticPv},
+    };
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        ASSERT_NE(evaluate(pos), -440);
+        Frames frames;
+        SearchFrame* ss = frames.root() + 1;
+        (ss - 1)->ply = 1;
+        (ss - 1)->currentMove = MoveNull;
+        (ss - 1)->staticEval = 500;
+        MoveWord pv[MaxPly + 1];
+        ss->pv = pv;
+        switch (c.kind) {
+        case ZeroWindow: searchZeroWindow(pos, ss, -2000, -1999, 1, false); break;
+        case Pv: searchPV(pos, ss, -2000, 2000, 1, false); break;
+        case Static: quiescence(pos, ss, -2000, -1999, 0); break;
+        case StaticPv: quiescencePV(pos, ss, -2000, 2000, 0); break;
+        }
+        EXPECT_EQ(ss->staticEval, -440);
+        const HashEntry* entry = entryOf(pos);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->eval, -440);
+    }
+}
+
+TEST_F(QuiescenceUnderThreat, TheAnswerDecidesTheNodeAndIsStoredByWhereItFalls) {
+    // X to move must block O's four at (6,4); after the block nothing is forced.
+    PositionPtr game = boardFromRows(ClosedFourAgainst, Colour::X);
+    freshTableAndHistory();
+    Position& pos = loadIntoSearchThread(*game);
+    const MoveWord block = moveAt(pos, 6, 4);
+    Frames frames;
+    SearchFrame* ss = frames.root() + 1;
+    (ss - 1)->ply = 1;
+    MoveWord pv[MaxPly + 1];
+    ss->pv = pv;
+    const int answer = quiescenceUnderThreatPV(pos, ss, -1000, 1000, 0);
+    ASSERT_GT(answer, -1000);
+    ASSERT_LT(answer, 1000);
+
+    struct Case {
+        const char* what;
+        bool pvNode;
+        int alpha;
+        int beta;
+        int bound;
+        MoveWord entryMove;
+    };
+    const Case cases[] = {
+        // Inside the window the answer leads the variation and is the entry's move.
+        {"PV, inside the window", true, -1000, 1000, BoundExact, ttBitsOf(block)},
+        {"PV, at alpha", true, answer, 1000, BoundUpper, MoveNone},
+        {"PV, at beta", true, -1000, answer, BoundLower, ttBitsOf(block)},
+        {"zero window, above alpha", false, answer - 1, answer, BoundLower, ttBitsOf(block)},
+        {"zero window, at alpha", false, answer, answer + 1, BoundUpper, MoveNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        std::fill(std::begin(pv), std::end(pv), MoveWord(0xdead));
+        const int v = c.pvNode ? quiescenceUnderThreatPV(pos, ss, c.alpha, c.beta, 0)
+                               : quiescenceUnderThreat(pos, ss, c.alpha, c.beta, 0);
+        EXPECT_EQ(v, answer);
+        const HashEntry* entry = entryOf(pos);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->value, answer);
+        EXPECT_EQ(boundOf(*entry), c.bound);
+        EXPECT_EQ(entry->depth, -2);
+        EXPECT_EQ(entry->move, c.entryMove);
+        if (c.pvNode) {
+            // The variation is the answer alone once it beats alpha, else empty.
+            const MoveWord expected[2] = {v > c.alpha ? block : MoveNone, MoveNone};
+            EXPECT_EQ(pv[0], expected[0]);
+            if (expected[0]) {
+                EXPECT_EQ(pv[1], expected[1]);
+            }
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // capped by the per-move limit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "search/deepening.h"
 
 namespace {
@@ -23,6 +25,9 @@ TEST(TimeBudget, ShareOfTheTimeLeftCappedByTheTurnLimit) {
         {20, 40, 1000, 5000, 39, 75},  // movesToGo 180
         {20, 1, 100, 1000, 1, 1},      // time left below the reserve counts as none
         {20, 3, 10000, 100000, 491, 981},  // divisors 20 and 10
+        // The reserve taken off the bottom of the range wraps as 32-bit arithmetic does.
+        {20, 0, INT32_MIN, 1000, 1000, 1000},
+        {20, 0, INT32_MIN + 202, 1000, 1, 1},
     };
     for (const Case& c : cases) {
         SearchLimits limits;

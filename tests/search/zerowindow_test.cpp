@@ -4,6 +4,8 @@
 
 #include "board/eval.h"
 #include "search/search.h"
+#include "search/selector.h"
+#include "tests/search/node_boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {
@@ -153,6 +155,158 @@ TEST_F(SearchZeroWindow, NodeAtThePlyLimitReturnsItsEvaluation) {
     (ss - 1)->ply = 127;
     const int eval = evaluate(pos);
     EXPECT_EQ(searchZeroWindow(pos, ss, -1000, -999, 3, false), eval);
+}
+
+enum class Search { ZeroWindow, Pv, Quiescence, QuiescencePv, UnderThreat, UnderThreatPv };
+constexpr Search AllSearches[] = {Search::ZeroWindow,   Search::Pv,          Search::Quiescence,
+                                  Search::QuiescencePv, Search::UnderThreat, Search::UnderThreatPv};
+const char* const SearchNames[] = {"searchZeroWindow", "searchPV", "quiescence", "quiescencePV",
+                                   "quiescenceUnderThreat", "quiescenceUnderThreatPV"};
+
+int runSearch(Search search, Position& pos, SearchFrame* ss, int alpha, int depth) {
+    switch (search) {
+    case Search::ZeroWindow: return searchZeroWindow(pos, ss, alpha, alpha + 1, depth, false);
+    case Search::Pv: return searchPV(pos, ss, alpha, alpha + 1, depth, false);
+    case Search::Quiescence: return quiescence(pos, ss, alpha, alpha + 1, 0);
+    case Search::QuiescencePv: return quiescencePV(pos, ss, alpha, alpha + 1, 0);
+    case Search::UnderThreat: return quiescenceUnderThreat(pos, ss, alpha, alpha + 1, 0);
+    case Search::UnderThreatPv: return quiescenceUnderThreatPV(pos, ss, alpha, alpha + 1, 0);
+    }
+    return 0;
+}
+
+TEST_F(SearchZeroWindow, EverySearchEndsAtThePlyLimitAndOnAFullBoard) {
+    struct Case {
+        const char* what;
+        const Rows* board;
+        int parentPly;
+        bool returnsEvaluation[6];  // in the order of AllSearches; 0 otherwise
+    };
+    const Case cases[] = {
+        {"ply 128, quiet", &OpenTwo, 127, {true, true, true, true, false, false}},
+        // Only the two main searches look at the threat before they evaluate.
+        {"ply 128, under threat", &ClosedFourAgainst, 127, {false, false, true, true, false, false}},
+        {"full board", &FullBoard, 1, {false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        PositionPtr game = boardFromRows(*c.board, Colour::X);
+        for (size_t s = 0; s < 6; ++s) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << SearchNames[s]);
+            freshTableAndHistory();
+            Position& pos = loadIntoSearchThread(*game);
+            const int eval = evaluate(pos);
+            if (c.parentPly == 127) {
+                ASSERT_NE(eval, 0);
+            }
+            Frames frames;
+            SearchFrame* ss = frames.root() + c.parentPly;
+            (ss - 1)->ply = c.parentPly;
+            MoveWord pv[MaxPly + 1];
+            ss->pv = pv;
+            EXPECT_EQ(runSearch(AllSearches[s], pos, ss, -20000, 3), c.returnsEvaluation[s] ? eval : 0);
+            // The node ends before its probe: nothing is written.
+            EXPECT_EQ(storedEntry(pos.state->key), nullptr);
+        }
+    }
+}
+
+TEST_F(SearchZeroWindow, TableCutsOnlyOnAFittingBoundDeepEnoughAndInsideTheScoreRange) {
+    struct Case {
+        const char* what;
+        int storedValue;  // as the entry holds it; read back at ply 2
+        int bound;
+        int depth;
+        bool cuts;
+    };
+    const int d = 7, alpha = 99;
+    const Case cases[] = {
+        {"lower bound at or above beta", 500, BoundLower, d, true},
+        {"exact from a deeper search", 500, BoundExact, d + 2, true},
+        {"upper bound below beta", -500, BoundUpper, d, true},
+        {"lower bound from a shallower search", 500, BoundLower, d - 1, false},
+        {"upper bound at or above beta", 500, BoundUpper, d, false},
+        {"lower bound below beta", -500, BoundLower, d, false},
+        {"a value of 32001 is no score", 32003, BoundLower, d + 2, false},
+    };
+    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        const MoveWord five = ttBitsOf(moveAt(pos, 7, 5));
+        bool found;
+        HashEntry* entry = probeTable(pos.state->key, found);
+        writeEntry(entry, pos.state->key, 0, c.bound, c.depth, five, 0, 2);
+        entry->value = int16_t(c.storedValue);
+        Frames frames;
+        SearchFrame* ss = frames.root() + 1;
+        (ss - 1)->ply = 1;
+
+        const int v = searchZeroWindow(pos, ss, alpha, alpha + 1, d, false);
+        MainSearchThread& thread = searchThread();
+        if (c.cuts) {
+            EXPECT_EQ(v, c.storedValue);
+            // Only a lower-bound cut rewards the stored move.
+            const bool rewarded = c.storedValue > alpha;
+            EXPECT_EQ(ss->killers[0], rewarded ? five : MoveNone);
+            EXPECT_EQ(thread.moveHistory[historyIndex(five)], rewarded ? 32 * statBonus(d) : 0);
+        } else {
+            EXPECT_EQ(v, ScoreMate - 3);  // the five, searched
+        }
+    }
+}
+
+TEST_F(SearchZeroWindow, NodeWithoutAMoveIsLostUnderThreatOrWorthAlphaWithItsMoveExcluded) {
+    Frames frames;
+    {
+        SCOPED_TRACE("under threat, no answer");
+        freshTableAndHistory();
+        PositionPtr game = boardFromRows(FiveAgainst, Colour::X);
+        Position& pos = loadIntoSearchThread(*game);
+        EXPECT_EQ(searchZeroWindow(pos, frames.root(), -1, 0, 1, false), 1 - ScoreMate);
+        const HashEntry* entry = storedEntry(pos.state->key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->value, -ScoreMate);  // stored relative to the node
+        EXPECT_EQ(boundOf(*entry), BoundUpper);
+        EXPECT_EQ(entry->depth, 1);
+    }
+    {
+        SCOPED_TRACE("the one answer excluded");
+        freshTableAndHistory();
+        PositionPtr game = boardFromRows(ClosedFourAgainst, Colour::X);
+        Position& pos = loadIntoSearchThread(*game);
+        SearchFrame* ss = frames.root();
+        ss->excludedMove = moveAt(pos, 6, 4);
+        EXPECT_EQ(searchZeroWindow(pos, ss, -50, -49, 1, false), -50);
+        const HashEntry* entry = storedEntry(pos.state->key ^ ss->excludedMove);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->value, -50);
+        EXPECT_EQ(boundOf(*entry), BoundUpper);
+        ss->excludedMove = 0;
+    }
+}
+
+TEST_F(SearchZeroWindow, FutilityReturnsTheEvaluationItselfBelowTheWinLimit) {
+    struct Case {
+        int eval;
+        bool returnsIt;
+    };
+    const Case cases[] = {{500, true}, {9999, true}, {10000, false}};
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "evaluation " << c.eval);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        bool found;
+        HashEntry* entry = probeTable(pos.state->key, found);
+        writeEntry(entry, pos.state->key, ScoreNone, BoundNone, DepthNone, 0, c.eval, 1);
+        Frames frames;
+        const int v = searchZeroWindow(pos, frames.root(), 99, 100, 2, false);
+        if (c.returnsIt)
+            EXPECT_EQ(v, c.eval);  // not beta
+        else
+            EXPECT_NE(v, c.eval);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The PV search: how the root scores its candidates, counts best-move changes and forgets an
+// expected reply, which candidates it searches, and that a PV node never stops on the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "search/search.h"
+#include "tests/search/node_boards.h"
+#include "tests/search/search_harness.h"
+
+namespace {
+
+class SearchPv : public WithSearchThread {};
+
+// The candidates of the position in the order given, as startSearch makes them.
+void setCandidates(MainSearchThread& thread, const std::vector<MoveWord>& moves) {
+    thread.rootCandidates.clear();
+    for (MoveWord m : moves) thread.rootCandidates.emplace_back(m);
+    thread.rootIndex = 0;
+}
+
+const RootCandidate& candidateOf(const MainSearchThread& thread, MoveWord m) {
+    for (const RootCandidate& c : thread.rootCandidates)
+        if (c.pv[0] == m) return c;
+    throw std::logic_error("no such candidate");
+}
+
+TEST_F(SearchPv, RootScoresItsCandidatesCountsChangesAndForgetsAnUnexpectedReply) {
+    enum Third { NoThird, FiveThird, OtherThird };
+    struct Case {
+        const char* what;
+        bool fiveFirst;
+        Third recordThird;  // the expected-reply record's third move, under the root's key
+        bool keyMatches;
+        int alpha;
+        double changeRate;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"best first, it is the expected third move", true, FiveThird, true, -ScoreInfinite, 0.0, true},
+        {"best first, another third move expected", true, OtherThird, true, -ScoreInfinite, 0.0, false},
+        {"another position expected", true, OtherThird, false, -ScoreInfinite, 0.0, true},
+        {"no third move recorded", true, NoThird, true, -ScoreInfinite, 0.0, true},
+        // The first move is the expected one; the five beats it as the second move searched.
+        {"best second", false, OtherThird, true, -ScoreInfinite, 1.0, false},
+        // The first move fails low; the expected five comes second, which is a change too.
+        {"best second, the expected move", false, FiveThird, true, 1000, 1.0, false},
+    };
+    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        const MoveWord five = moveAt(pos, 7, 5);
+        const MoveWord other = moveAt(pos, 8, 5);
+        MainSearchThread& thread = searchThread();
+        setCandidates(thread, c.fiveFirst ? std::vector<MoveWord>{five, other}
+                                          : std::vector<MoveWord>{other, five});
+        thread.bestMoveChangeRate = 0.0;
+        StablePvRecord record;
+        record.stableCount = 3;
+        record.expectedKey = c.keyMatches ? pos.state->key : ~pos.state->key;
+        record.pv[2] = c.recordThird == FiveThird ? five : c.recordThird == OtherThird ? other : 0;
+        stablePvRecord = record;
+        Frames frames;
+
+        EXPECT_EQ(searchPV(pos, frames.root(), c.alpha, ScoreInfinite, 1, false), ScoreMate - 2);
+        EXPECT_EQ(frames.root()->moveCount, 2);
+        EXPECT_EQ(thread.bestMoveChangeRate, c.changeRate);
+        EXPECT_EQ(stablePvRecord.stableCount, c.recordKept ? 3 : 0);
+        EXPECT_EQ(stablePvRecord.pv[2], c.recordKept ? record.pv[2] : 0);
+
+        const RootCandidate& win = candidateOf(thread, five);
+        EXPECT_EQ(win.score, ScoreMate - 2);
+        EXPECT_EQ(win.pv, std::vector<MoveWord>{five});
+        // The first move searched keeps its score even below alpha; a later one that does not
+        // raise alpha is marked unsearched.
+        const RootCandidate& lesser = candidateOf(thread, other);
+        if (c.fiveFirst) {
+            EXPECT_EQ(lesser.score, -ScoreInfinite);
+            EXPECT_EQ(lesser.pv, std::vector<MoveWord>{other});
+        } else {
+            EXPECT_GT(lesser.score, -ScoreMateBound);
+            EXPECT_GT(lesser.pv.size(), 1u);
+        }
+    }
+}
+
+TEST_F(SearchPv, RootSearchesOnlyTheCandidatesFromTheLineIndexOn) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    const MoveWord five = moveAt(pos, 7, 5);
+    const MoveWord other = moveAt(pos, 8, 5);
+    MainSearchThread& thread = searchThread();
+    setCandidates(thread, {five, other});
+    thread.rootCandidates[0].score = 777;
+    thread.rootIndex = 1;
+    thread.bestMoveChangeRate = 0.0;
+    Frames frames;
+
+    const int v = searchPV(pos, frames.root(), -ScoreInfinite, ScoreInfinite, 1, false);
+    EXPECT_EQ(frames.root()->moveCount, 1);
+    EXPECT_EQ(thread.rootCandidates[0].score, 777);  // the five is before the line: not searched
+    EXPECT_EQ(thread.rootCandidates[1].score, v);
+    EXPECT_LT(v, ScoreMateBound);
+    EXPECT_EQ(thread.bestMoveChangeRate, 0.0);
+}
+
+TEST_F(SearchPv, RootIsSearchedEvenWithTheStopFlagSet) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    MainSearchThread& thread = searchThread();
+    setCandidates(thread, {moveAt(pos, 7, 5)});
+    Frames frames;
+    setStop();
+    // The child sees the flag at once, so the root returns without a value.
+    EXPECT_EQ(searchPV(pos, frames.root(), -ScoreInfinite, ScoreInfinite, 3, false), 0);
+    clearStop();
+    EXPECT_EQ(frames.root()->moveCount, 1);
+    EXPECT_EQ(thread.rootCandidates[0].score, -ScoreInfinite);
+}
+
+TEST_F(SearchPv, PvNodeSearchesWhateverTheTableHoldsAndWritesItsBestMoveExact) {
+    struct Case {
+        const char* what;
+        int value;
+        int bound;
+    };
+    const Case cases[] = {
+        {"lower bound above the window", 5000, BoundLower},
+        {"upper bound below the window", -5000, BoundUpper},
+        {"exact inside the window", 300, BoundExact},
+    };
+    const int depth = 2, alpha = -1000, beta = 1000;
+    PositionPtr game = boardFromRows(ClosedFourAgainst, Colour::X);
+
+    // The value and variation without any entry: the block, then whatever follows.
+    freshTableAndHistory();
+    Position& pos = loadIntoSearchThread(*game);
+    const MoveWord block = moveAt(pos, 6, 4);
+    Frames frames;
+    SearchFrame* ss = frames.root() + 1;
+    (ss - 1)->ply = 1;
+    MoveWord pv[MaxPly + 1];
+    ss->pv = pv;
+    const int plain = searchPV(pos, ss, alpha, beta, depth, false);
+    ASSERT_GT(plain, alpha);
+    ASSERT_LT(plain, beta);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A zero-window node cuts on such an entry from a deeper search...
+        freshTableAndHistory();
+        bool found;
+        HashEntry* entry = probeTable(pos.state->key, found);
+        writeEntry(entry, pos.state->key, c.value, c.bound, 10, 0, ScoreNone, 2);
+        const int zw = c.value > 0 ? c.value - 1 : c.value;
+        EXPECT_EQ(searchZeroWindow(pos, ss, zw, zw + 1, depth, false), c.value);
+
+        // ...a PV node searches on and replaces it, although it is deeper.
+        freshTableAndHistory();
+        entry = probeTable(pos.state->key, found);
+        writeEntry(entry, pos.state->key, c.value, c.bound, 10, 0, ScoreNone, 2);
+        std::fill(std::begin(pv), std::end(pv), MoveWord(0xdead));
+        EXPECT_EQ(searchPV(pos, ss, alpha, beta, depth, false), plain);
+        EXPECT_EQ(entry->value, plain);
+        EXPECT_EQ(boundOf(*entry), BoundExact);
+        EXPECT_EQ(entry->depth, depth);
+        EXPECT_EQ(entry->move, ttBitsOf(block));
+        // The variation starts with the best move and ends with 0.
+        EXPECT_EQ(pv[0], block);
+        EXPECT_TRUE(std::find(pv, pv + MaxPly + 1, MoveWord(0)) < pv + MaxPly + 1);
+    }
+}
+
+}  // namespace

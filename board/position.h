@@ -90,8 +90,10 @@ struct Position {
 // A cell's class byte: the X class in the low nibble, the O class in the high nibble.
 constexpr unsigned classXOf(uint8_t classByte) { return classByte & 15; }
 constexpr unsigned classOOf(uint8_t classByte) { return classByte >> 4; }
+// The owner's class, chosen by a shift rather than a branch: the pattern list mixes both
+// colours in no order, so a branch on the owner would be mispredicted half the time.
 constexpr unsigned classOf(uint8_t classByte, uint32_t owner) {
-    return owner == OwnerX ? classXOf(classByte) : classOOf(classByte);
+    return (classByte >> (4 * unsigned(owner != OwnerX))) & 15;
 }
 
 // The class byte of a cell from its four slots: one CellClassTable look-up per colour, the

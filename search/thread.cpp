@@ -103,7 +103,7 @@ void startSearch(const Position& position, std::unique_ptr<PlyStateStack>& state
         thread->rootCandidates = candidates;
         copyPosition(thread->rootPosition, position, scratch, thread);
     }
-    std::memcpy(static_cast<void*>(&scratch), &kept, sizeof(PlyState));
+    scratch = kept;
 
     {
         std::unique_lock<CriticalSectionMutex> lock(main->mutex);

@@ -55,14 +55,6 @@ inline void placeStone(Position& pos, MoveWord w) {
 
     ++pos.stoneCount;
 
-    // Take the neighbours out of the counts now and back in with their new classes below,
-    // so the counts keep matching the board without a full recount.
-    for (int i = 0; i < neighbourCount; ++i) {
-        const uint8_t classByte = state.cellClass[neighbours[i]];
-        --state.classCount[+Colour::X][classXOf(classByte)];
-        --state.classCount[+Colour::O][classOOf(classByte)];
-    }
-
     pos.cells[cell] = C == Colour::X ? CellX : CellO;
     pos.emptyRows[y] &= ~(1u << x);
 
@@ -71,12 +63,18 @@ inline void placeStone(Position& pos, MoveWord w) {
         updateLineWindow(line, p, state);
     });
 
+    // Only a neighbour whose class changed moves between the counts, so the counts keep
+    // matching the board without a recount, and the unchanged majority costs no count update.
     for (int i = 0; i < neighbourCount; ++i) {
         const uint16_t n = neighbours[i];
-        const uint8_t classByte = classByteOf(pos.cellSlots[n]);
-        state.cellClass[n] = classByte;
-        ++state.classCount[+Colour::X][classXOf(classByte)];
-        ++state.classCount[+Colour::O][classOOf(classByte)];
+        const uint8_t before = state.cellClass[n];
+        const uint8_t after = classByteOf(pos.cellSlots[n]);
+        if (after == before) continue;
+        state.cellClass[n] = after;
+        --state.classCount[+Colour::X][classXOf(before)];
+        --state.classCount[+Colour::O][classOOf(before)];
+        ++state.classCount[+Colour::X][classXOf(after)];
+        ++state.classCount[+Colour::O][classOOf(after)];
     }
 
     const LineSlot* slots = pos.cellSlots[cell];

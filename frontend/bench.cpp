@@ -873,33 +873,44 @@ void decodeBenchBoard(Position& pos, const std::string& board) {
         }
 }
 
+std::unique_ptr<PlyStateStack> loadBenchBoard(Position& searchPosition, const std::string& board) {
+    auto states = std::make_unique<PlyStateStack>(1);
+    // On the heap: a position of about 150 KB would crowd a small main-thread stack.
+    auto scratch = std::make_unique<Position>();
+    resetPosition(*scratch, 21);
+    decodeBenchBoard(*scratch, board);
+    copyPosition(searchPosition, *scratch, states->back(), mainThread());
+    return states;
+}
+
+uint64_t searchBenchBoard(Position& searchPosition, std::unique_ptr<PlyStateStack>& states,
+                          SearchLimits& limits) {
+    limits.startTime = monotonicMilliseconds();
+    startSearch(searchPosition, states, limits);
+    mainThread()->waitUntilIdle();
+    uint64_t nodes = 0;
+    for (SearchThread* thread : searchPool.threads) nodes += thread->rootPosition.nodes;
+    return nodes;
+}
+
 void runBenchmark() {
     SearchLimits limits{};
     clearSearchHistory();
-    limits.depth = 13;
+    limits.depth = BenchDepth;
     const std::vector<std::string> boards = benchPositions();
     const int64_t startTime = monotonicMilliseconds();
 
-    // On the heap: two positions of about 150 KB each would crowd a small main-thread stack.
+    // On the heap, as the scratch positions are: a Position would crowd the main thread's stack.
     auto searchPosition = std::make_unique<Position>();
     resetPosition(*searchPosition, 5);
     uint64_t nodes = 0;
 
     const int count = int(boards.size());
     for (int i = 0; i < count; ++i) {
-        auto states = std::make_unique<PlyStateStack>(1);
-        auto scratch = std::make_unique<Position>();
-        resetPosition(*scratch, 21);
-        decodeBenchBoard(*scratch, boards[size_t(i)]);
-        copyPosition(*searchPosition, *scratch, states->back(), mainThread());
-
+        std::unique_ptr<PlyStateStack> states = loadBenchBoard(*searchPosition, boards[size_t(i)]);
         std::printf("Position: %d/%d\n", i + 1, count);
         std::fflush(stdout);
-
-        limits.startTime = monotonicMilliseconds();
-        startSearch(*searchPosition, states, limits);
-        mainThread()->waitUntilIdle();
-        for (SearchThread* thread : searchPool.threads) nodes += thread->rootPosition.nodes;
+        nodes += searchBenchBoard(*searchPosition, states, limits);
     }
 
     const int64_t elapsed = monotonicMilliseconds() - startTime + 1;

@@ -1,6 +1,7 @@
 // Staged move selection and the history statistics behind its order.
 #include "search/selector.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -96,10 +97,12 @@ void MoveSelector::scoreQuiets() {
                    followUpScore(frame, e->move);
 }
 
-// At shallow depth at most 15 quiet moves come out, so only the positive ones are sorted.
+// At shallow depth only the positive entries are ordered. The ordered part is not sorted here:
+// the calls are limited, so only its first few entries ever come out, and nextQuiet finds
+// each of them when it is needed.
 void MoveSelector::orderQuiets() {
     if (depth >= 3) {
-        sortByScore(moves, end);
+        orderedEnd = end;
         return;
     }
     int front = 0;
@@ -112,7 +115,21 @@ void MoveSelector::orderQuiets() {
         ++front;
         --back;
     }
-    sortByScore(moves, moves + front);
+    orderedEnd = moves + front;
+}
+
+// Consumes the entry that sortByScore over the ordered part would have put at the cursor: the
+// first of the best remaining ones, moved there while the entries it passes keep their order.
+ScoredMove* MoveSelector::nextQuiet() {
+    if (cursor < orderedEnd) {
+        ScoredMove* best = cursor;
+        for (ScoredMove* e = cursor + 1; e != orderedEnd; ++e)
+            if (e->score > best->score) best = e;
+        const ScoredMove chosen = *best;
+        std::copy_backward(cursor, best, best + 1);
+        *cursor = chosen;
+    }
+    return cursor++;
 }
 
 MoveWord MoveSelector::pick() {
@@ -159,7 +176,7 @@ MoveWord MoveSelector::pickMain() {
     case Quiets:
         if (calls > quietLimit) return 0;
         while (cursor != end) {
-            const MoveWord m = (cursor++)->move;
+            const MoveWord m = nextQuiet()->move;
             if (isTTMove(m) || m == frame->killers[0] || m == frame->killers[1] || m == counterMove)
                 continue;
             return m;

@@ -66,6 +66,7 @@ public:
     uint32_t calls;
     ScoredMove* cursor;
     ScoredMove* end;
+    ScoredMove* orderedEnd;  // quiet entries before it come out in sorted order, the rest as they stand
     // Room for the largest generator output, so no generated move is ever dropped.
     ScoredMove moves[MaxMoves];
 
@@ -76,6 +77,7 @@ private:
     ScoredMove* selectBest();
     void scoreQuiets();
     void orderQuiets();
+    ScoredMove* nextQuiet();
     MoveWord pickMain();
     MoveWord pickDefence();
     MoveWord pickQuiescence();

@@ -4,9 +4,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/memory.h"
+
 TranspositionTable transpositionTable;
 
-static void* obtainZeroed(size_t bytes) { return std::calloc(1, bytes); }
+// Probes land all over the block: with huge pages the address translations of a search fit
+// the processor's caches, and the first touch of the block costs a few hundred faults, not
+// tens of thousands.
+static void* obtainZeroed(size_t bytes) {
+    void* block = std::calloc(1, bytes);
+    if (block) adviseHugePages(block, bytes);
+    return block;
+}
 static void releaseBlock(void* block) { std::free(block); }
 
 TableAllocator tableAllocator = {obtainZeroed, releaseBlock};

@@ -1,5 +1,6 @@
-"""The benchmark mode through the real engine program: its progress and result lines.
-Run: python3 test_bench.py --engine "path/to/engine" [unittest args]."""
+"""The benchmark mode through the real engine program: its progress and result lines, and its
+node total. Every build searches the same nodes, so the total is pinned: a build that differs
+in a single node fails here. Run: python3 test_bench.py --engine "path/to/engine" [unittest args]."""
 
 import re
 import sys
@@ -11,6 +12,10 @@ from engine_driver import Engine, engine_command_from_argv
 ENGINE = None
 BOARDS = 41
 RESULT = re.compile(r'^Time \(ms\) (\d+) Nodes (\d+) nps (\d+)$')
+
+# The node total of the 41 searches. It changes only when the search's behaviour is changed on
+# purpose; then the new total is taken from a run of the 64-bit Linux build.
+BENCH_NODES = 10080692
 
 
 class Benchmark(unittest.TestCase):
@@ -26,8 +31,9 @@ class Benchmark(unittest.TestCase):
         self.assertIsNotNone(match, lines[BOARDS])
         time_ms, nodes, rate = (int(group) for group in match.groups())
         self.assertGreaterEqual(time_ms, 1)  # the elapsed time plus one
-        self.assertGreater(nodes, 0)
         self.assertEqual(rate, nodes * 1000 // time_ms)
+        self.assertEqual(nodes, BENCH_NODES)
+        print('\nBENCH: %d ms, %d nodes, %d nodes/s' % (time_ms, nodes, rate), file=sys.stderr)
 
 
 if __name__ == '__main__':

@@ -315,20 +315,54 @@ TEST_F(Selector, QuietOrderSortsAllAtDepthThreeButOnlyThePositiveOnesBelow) {
     }
 }
 
+TEST_F(Selector, QuietOrderKeepsGenerationOrderAmongEqualScores) {
+    // The board of the test above; equal scores behind a better one must not trade places
+    // when the better one comes out first.
+    Position& pos = board({
+        "X....",
+        ".....",
+        ".....",
+        ".....",
+        ".....",
+    }, Colour::X);
+    const std::vector<MoveWord> generated = quiets(pos);
+    ASSERT_EQ(generated.size(), 6u);
+    struct Case {
+        int32_t scores[6];  // by generation index
+        int depth;
+        int order[6];       // generation indices in the expected order
+    };
+    const Case cases[] = {
+        {{2, 5, 2, 5, 2, -1}, 3, {1, 3, 0, 2, 4, 5}},
+        {{2, 5, 2, 5, 2, -1}, 1, {1, 3, 0, 2, 4, 5}},
+        {{-1, 3, 3, -2, 3, 0}, 3, {1, 2, 4, 5, 0, 3}},
+        // The partition exchanges the first and the fifth entry: ties keep the order it leaves.
+        {{-1, 3, 3, -2, 3, 0}, 1, {4, 1, 2, 3, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 6; ++i)
+            thread->moveHistory[historyIndex(generated[i])] = c.scores[i] - pos.cellBonus[cellOf(generated[i])];
+        MoveSelector selector(pos, node(), 0, c.depth);
+        std::vector<MoveWord> want;
+        for (int i : c.order) want.push_back(generated[i]);
+        EXPECT_EQ(describe(drain(selector)), describe(want)) << "depth " << c.depth << ", scores from " << c.scores[0];
+    }
+}
+
 TEST_F(Selector, QuietListHoldsEveryGeneratedMove) {
     // Scattered stones on the largest board leave far more than 256 quiet cells.
     Rows rows(20, std::string(20, '.'));
     for (int y = 1; y < 20; y += 4)
         for (int x = (y / 4) % 2 * 2 + 1; x < 20; x += 5) rows[y][x] = (x + y) % 3 ? 'X' : 'O';
     Position& pos = board(rows, Colour::O);
-    const size_t generated = quiets(pos).size();
-    ASSERT_GT(generated, 256u);
+    const std::vector<MoveWord> generated = quiets(pos);
+    ASSERT_GT(generated.size(), 256u);
+    // Ordered over the whole list: the last one generated, scored best, comes out first.
+    thread->moveHistory[historyIndex(generated.back())] = 100000;
     MoveSelector selector(pos, node(), 0, 3);
-    ASSERT_NE(selector.pick(), 0u);
+    EXPECT_EQ(describe(selector.pick()), describe(generated.back()));
     ASSERT_EQ(selector.stage, Quiets);
-    EXPECT_EQ(size_t(selector.end - selector.moves), generated);
-    // Sorted over the whole list: the last entry scores no more than any other.
-    for (const ScoredMove* e = selector.moves + 1; e != selector.end; ++e) ASSERT_LE(e->score, (e - 1)->score);
+    EXPECT_EQ(size_t(selector.end - selector.moves), generated.size());
 }
 
 TEST_F(Selector, UnderThreatOnlyTheTTMoveAndTheDefencesComeOut) {

@@ -2,6 +2,8 @@
 // capped by the per-move limit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "search/deepening.h"
 
 namespace {
@@ -23,6 +25,11 @@ TEST(TimeBudget, ShareOfTheTimeLeftCappedByTheTurnLimit) {
         {20, 40, 1000, 5000, 39, 75},  // movesToGo 180
         {20, 1, 100, 1000, 1, 1},      // time left below the reserve counts as none
         {20, 3, 10000, 100000, 491, 981},  // divisors 20 and 10
+        // The protocol's unsigned times arrive wrapped: from 2^31 on they read as negative,
+        // and the reserve taken from the lowest of them must not wrap round to a large total.
+        {20, 10, INT32_MIN, 5000, 1, 1},
+        {20, 10, INT32_MIN + 100, 5000, 1, 1},
+        {20, 10, INT32_MAX, INT32_MAX, 102261117, 195225769},
     };
     for (const Case& c : cases) {
         SearchLimits limits;

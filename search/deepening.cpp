@@ -47,10 +47,8 @@ TimeBudget timeBudgetFor(int boardSize, uint64_t stones, const SearchLimits& lim
     const int stoneCount = int(stones);
     const int movesToGo = (boardSize * boardSize - stoneCount) / 2;
     const int cap = limits.turnTime > 0 ? limits.turnTime : 1;
-    // The reserve is taken off in wrapping 32-bit arithmetic, so that a time left near the
-    // bottom of the range gives one defined budget on every build instead of an overflow.
-    const uint32_t reserve = uint32_t(std::min(movesToGo, 200) + 2);
-    const int total = std::max(int32_t(uint32_t(limits.timeLeft) - reserve), 0);
+    // In 64 bits: a time left near the bottom of its range must reach zero, not wrap round.
+    const int64_t total = std::max<int64_t>(int64_t(limits.timeLeft) - (std::min(movesToGo, 200) + 2), 0);
     // Early in the game the budget is a little larger: fewer stones, smaller divisors.
     const int k = stoneCount > 3 ? 0 : 4 - stoneCount;
     const double optimumDivisor = 21.0 - k;
@@ -60,19 +58,6 @@ TimeBudget timeBudgetFor(int boardSize, uint64_t stones, const SearchLimits& lim
     budget.optimum = std::min(int32_t(total / optimumDivisor) + 1, cap);
     budget.maximum = std::min(int32_t(total / maximumDivisor) + 1, cap);
     return budget;
-}
-
-void widenAspirationWindow(AspirationWindow& window, int bestValue) {
-    if (bestValue <= window.alpha) {
-        window.beta = (window.alpha + window.beta) / 2;
-        window.alpha = std::max(bestValue - window.delta, -ScoreInfinite);
-    } else {
-        window.alpha = (window.alpha + window.beta) / 2;
-        window.beta = std::min(bestValue + window.delta, ScoreInfinite);
-    }
-    // A step as wide as the score range already opens the failing side fully, so the step
-    // stops growing there instead of overflowing after many fails.
-    window.delta = std::min(window.delta + window.delta / 4 + 5, 2 * ScoreInfinite);
 }
 
 void setTimeBudget(const Position& root) {
@@ -135,8 +120,8 @@ void SearchThread::search() {
     transpositionTable.generation = uint8_t(transpositionTable.generation + 4);
 
     int bestValue = -ScoreInfinite;
-    // Depths below the first aspiration depth keep the full window.
-    AspirationWindow window = {-ScoreInfinite, ScoreInfinite, AspirationDelta};
+    int alpha = -ScoreInfinite;
+    int beta = ScoreInfinite;
 
     while (iterationDepth + 1 <= MaxPly - 1 && !stopRequested() &&
            (searchLimits.depth == 0 || iterationDepth + 1 <= searchLimits.depth)) {
@@ -146,20 +131,28 @@ void SearchThread::search() {
         for (RootCandidate& c : rootCandidates) c.lastScore = c.score;
         rootIndex = 0;
 
-        window.delta = AspirationDelta;
+        int delta = AspirationDelta;
         if (iterationDepth >= FirstAspirationDepth) {
             const int prev = rootCandidates[rootIndex].lastScore;
-            window.alpha = std::max(prev - window.delta, -ScoreInfinite);
-            window.beta = std::min(prev + window.delta, ScoreInfinite);
+            alpha = std::max(prev - delta, -ScoreInfinite);
+            beta = std::min(prev + delta, ScoreInfinite);
         }
 
         for (;;) {
-            bestValue = searchPV(rootPosition, rootFrame, window.alpha, window.beta, iterationDepth, false);
+            bestValue = searchPV(rootPosition, rootFrame, alpha, beta, iterationDepth, false);
             sortCandidates(rootCandidates.begin() + rootIndex, rootCandidates.end());
             if (stopRequested()) break;
-            if (bestValue > window.alpha && bestValue < window.beta) break;
-            if (bestValue <= window.alpha) main.scoreDropFlag = 1;
-            widenAspirationWindow(window, bestValue);
+            if (bestValue <= alpha) {
+                beta = (alpha + beta) / 2;
+                alpha = std::max(bestValue - delta, -ScoreInfinite);
+                main.scoreDropFlag = 1;
+            } else if (bestValue >= beta) {
+                alpha = (alpha + beta) / 2;
+                beta = std::min(bestValue + delta, ScoreInfinite);
+            } else {
+                break;
+            }
+            delta += delta / 4 + 5;
         }
 
         sortCandidates(rootCandidates.begin(), rootCandidates.begin() + rootIndex + 1);

@@ -60,6 +60,19 @@ TimeBudget timeBudgetFor(int boardSize, uint64_t stones, const SearchLimits& lim
     return budget;
 }
 
+void widenAspirationWindow(AspirationWindow& window, int bestValue) {
+    if (bestValue <= window.alpha) {
+        window.beta = (window.alpha + window.beta) / 2;
+        window.alpha = std::max(bestValue - window.delta, -ScoreInfinite);
+    } else {
+        window.alpha = (window.alpha + window.beta) / 2;
+        window.beta = std::min(bestValue + window.delta, ScoreInfinite);
+    }
+    // A step as wide as the score range already opens the failing side fully, so the step
+    // stops growing there instead of overflowing after many fails.
+    window.delta = std::min(window.delta + window.delta / 4 + 5, 2 * ScoreInfinite);
+}
+
 void setTimeBudget(const Position& root) {
     timeBudget = timeBudgetFor(root.boardSize, root.stoneCount, searchLimits);
 }
@@ -120,8 +133,8 @@ void SearchThread::search() {
     transpositionTable.generation = uint8_t(transpositionTable.generation + 4);
 
     int bestValue = -ScoreInfinite;
-    int alpha = -ScoreInfinite;
-    int beta = ScoreInfinite;
+    // Depths below the first aspiration depth keep the full window.
+    AspirationWindow window = {-ScoreInfinite, ScoreInfinite, AspirationDelta};
 
     while (iterationDepth + 1 <= MaxPly - 1 && !stopRequested() &&
            (searchLimits.depth == 0 || iterationDepth + 1 <= searchLimits.depth)) {
@@ -131,28 +144,20 @@ void SearchThread::search() {
         for (RootCandidate& c : rootCandidates) c.lastScore = c.score;
         rootIndex = 0;
 
-        int delta = AspirationDelta;
+        window.delta = AspirationDelta;
         if (iterationDepth >= FirstAspirationDepth) {
             const int prev = rootCandidates[rootIndex].lastScore;
-            alpha = std::max(prev - delta, -ScoreInfinite);
-            beta = std::min(prev + delta, ScoreInfinite);
+            window.alpha = std::max(prev - window.delta, -ScoreInfinite);
+            window.beta = std::min(prev + window.delta, ScoreInfinite);
         }
 
         for (;;) {
-            bestValue = searchPV(rootPosition, rootFrame, alpha, beta, iterationDepth, false);
+            bestValue = searchPV(rootPosition, rootFrame, window.alpha, window.beta, iterationDepth, false);
             sortCandidates(rootCandidates.begin() + rootIndex, rootCandidates.end());
             if (stopRequested()) break;
-            if (bestValue <= alpha) {
-                beta = (alpha + beta) / 2;
-                alpha = std::max(bestValue - delta, -ScoreInfinite);
-                main.scoreDropFlag = 1;
-            } else if (bestValue >= beta) {
-                alpha = (alpha + beta) / 2;
-                beta = std::min(bestValue + delta, ScoreInfinite);
-            } else {
-                break;
-            }
-            delta += delta / 4 + 5;
+            if (bestValue > window.alpha && bestValue < window.beta) break;
+            if (bestValue <= window.alpha) main.scoreDropFlag = 1;
+            widenAspirationWindow(window, bestValue);
         }
 
         sortCandidates(rootCandidates.begin(), rootCandidates.begin() + rootIndex + 1);

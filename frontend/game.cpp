@@ -3,18 +3,23 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 TextBuffer Game::readLine() {
-    TextBuffer line;
+    // The bytes are gathered first and become a TextBuffer once: appending to a TextBuffer
+    // counts its text anew each time, which makes a long line cost the square of its length.
+    std::string bytes;
     for (;;) {
         const int c = std::getc(input);
         // Whatever an unfinished line holds is dropped; exit runs the process's exit handlers.
         if (c == EOF) std::exit(0);
-        if (c == '\r') continue;
-        // A NUL byte adds nothing, though a full buffer still grows for it.
-        line.append(static_cast<char>(c));
+        // A NUL byte would end the text, so it adds nothing, like a carriage return.
+        if (c == '\r' || c == '\0') continue;
+        bytes.push_back(static_cast<char>(c));
         if (c == '\n') break;
     }
+    TextBuffer line(bytes.c_str());
     line.toUpper();
     return line.trim();
 }
@@ -60,25 +65,21 @@ bool readNumber(const char* text, uint32_t& value) {
 
 std::vector<uint32_t> parseNumbers(const TextBuffer& text) {
     const TextBuffer work(text);
-    const TextBuffer separator(",");
-    std::vector<uint32_t> numbers;
+    const char* const begin = work.text();
     const size_t end = work.size();
+    std::vector<uint32_t> numbers;
     size_t position = 0;
-    // Every comma closes a piece, an empty one too; a comma at the very end opens none.
+    // Every comma closes a piece, an empty one too; a comma at the very end opens none. A piece
+    // is read where it stands, since the digit run stops at its comma anyway: copying the tail
+    // or the piece per piece would make a line of many commas cost the square of its length.
     while (position < end) {
-        const TextBuffer tail = work.substr(position);
-        size_t offset = 0;
-        TextBuffer piece;
-        if (tail.find(separator, offset)) {
-            piece = tail.substr(0, offset);
-            position += offset + 1;
-        } else {
-            piece = tail.substr(0);
-            position = end;
-        }
+        const char* const piece = begin + position;
         uint32_t value = 0;
-        if (!readNumber(piece.text(), value)) break;
+        if (!readNumber(piece, value)) break;
         numbers.push_back(value);
+        const char* const comma = std::strchr(piece, ',');
+        if (comma == nullptr) break;
+        position = size_t(comma - begin) + 1;
     }
     return numbers;
 }

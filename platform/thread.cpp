@@ -1,26 +1,33 @@
 // The native thread behind NativeThread: _beginthreadex on Windows, pthreads elsewhere.
 #include "platform/thread.h"
 
+#include <cstdint>
 #include <exception>
 #include <new>
+
+namespace {
+// What the new thread is to run; it owns the record and frees it before running the entry.
+struct Launch {
+    void (*entry)(void*);
+    void* argument;
+};
+
+void runLaunch(void* p) {
+    const Launch launch = *static_cast<Launch*>(p);
+    delete static_cast<Launch*>(p);
+    launch.entry(launch.argument);
+}
+}  // namespace
 
 #ifdef _WIN32
 #include <windows.h>
 #include <process.h>
 using NativeHandle = HANDLE;
 
-namespace {
-struct Launch {
-    void (*entry)(void*);
-    void* argument;
-};
-unsigned __stdcall trampoline(void* p) {
-    const Launch launch = *static_cast<Launch*>(p);
-    delete static_cast<Launch*>(p);
-    launch.entry(launch.argument);
+static unsigned __stdcall trampoline(void* p) {
+    runLaunch(p);
     return 0;
 }
-}  // namespace
 
 static bool createThread(NativeHandle* handle, void (*entry)(void*), void* argument, size_t stackSize) {
     Launch* launch = new Launch{entry, argument};
@@ -42,18 +49,12 @@ static void joinThread(NativeHandle* handle) {
 #include <pthread.h>
 using NativeHandle = pthread_t;
 
-namespace {
-struct Launch {
-    void (*entry)(void*);
-    void* argument;
-};
-extern "C" void* trampoline(void* p) {
-    const Launch launch = *static_cast<Launch*>(p);
-    delete static_cast<Launch*>(p);
-    launch.entry(launch.argument);
+extern "C" {
+static void* trampoline(void* p) {
+    runLaunch(p);
     return nullptr;
 }
-}  // namespace
+}
 
 static bool createThread(NativeHandle* handle, void (*entry)(void*), void* argument, size_t stackSize) {
     pthread_attr_t attributes;

@@ -47,10 +47,8 @@ TimeBudget timeBudgetFor(int boardSize, uint64_t stones, const SearchLimits& lim
     const int stoneCount = int(stones);
     const int movesToGo = (boardSize * boardSize - stoneCount) / 2;
     const int cap = limits.turnTime > 0 ? limits.turnTime : 1;
-    // The reserve is taken off in wrapping 32-bit arithmetic, so that a time left near the
-    // bottom of the range gives one defined budget on every build instead of an overflow.
-    const uint32_t reserve = uint32_t(std::min(movesToGo, 200) + 2);
-    const int total = std::max(int32_t(uint32_t(limits.timeLeft) - reserve), 0);
+    // In 64 bits: a time left near the bottom of its range must reach zero, not wrap round.
+    const int64_t total = std::max<int64_t>(int64_t(limits.timeLeft) - (std::min(movesToGo, 200) + 2), 0);
     // Early in the game the budget is a little larger: fewer stones, smaller divisors.
     const int k = stoneCount > 3 ? 0 : 4 - stoneCount;
     const double optimumDivisor = 21.0 - k;

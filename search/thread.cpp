@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include "board/movegen.h"
@@ -95,9 +96,11 @@ void startSearch(const Position& position, std::unique_ptr<PlyStateStack>& state
 
     if (states) searchPool.ownedStates = std::move(states);
 
-    // copyPosition clears its scratch record; the stack's owner gets it back as it was.
+    // copyPosition clears its scratch record; the stack's owner gets it back as it was, byte
+    // for byte (a member-wise copy need not carry the padding).
     PlyState& scratch = searchPool.ownedStates->back();
-    const PlyState kept = scratch;
+    PlyState kept;
+    std::memcpy(static_cast<void*>(&kept), &scratch, sizeof(PlyState));
     for (SearchThread* thread : searchPool.threads) {
         thread->iterationDepth = 0;
         thread->rootCandidates = candidates;

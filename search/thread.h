@@ -47,6 +47,7 @@ using RootCandidates = std::vector<RootCandidate>;
 // Stable sort by descending score of the candidates in [begin, end).
 void sortCandidates(RootCandidates::iterator begin, RootCandidates::iterator end);
 
+// Every ply of the search keeps its PlyState and its selector with a full move list on the stack.
 constexpr size_t SearchStackSize = size_t(64) << 20;
 
 class SearchThread {

@@ -187,6 +187,11 @@ class Moves(EngineTest):
         for line in ('TURN 20,3', 'TURN 3,20', 'TURN 3', 'TURN', 'TURN 1,2,3', 'TURN -1,5',
                      'TURN 4294967296,1', 'TURN A,B'):
             with self.subTest(line=line):
+                # A fresh board each time: eight unanswered moves could make the engine a
+                # five, after which its reply is the search's fallback cell.
+                self.engine.send('START 20')
+                self.engine.expect('OK')
+                self.board.reset()
                 self.engine.send(line)
                 self.engine.expect('ERROR bad coordinates')
                 self.engine_move()

@@ -64,7 +64,8 @@ const Rows brokenThree = {
     "...........",
 };
 
-class Selector : public ::testing::Test {
+// One search thread per suite, its statistics and the frames zeroed before every test.
+class WithSearchThread : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { thread = new SearchThread(); }
     static void TearDownTestSuite() {
@@ -78,6 +79,15 @@ protected:
         std::memset(thread->followUpHistory, 0, sizeof(thread->followUpHistory));
         std::memset(static_cast<void*>(frames), 0, sizeof(frames));
     }
+
+    static SearchThread* thread;
+    SearchFrame frames[FrameCount];
+};
+
+SearchThread* WithSearchThread::thread = nullptr;
+
+class Selector : public WithSearchThread {
+protected:
 
     // The search thread's own copy of the drawn board, as startSearch makes it.
     Position& board(const Rows& rows, Colour toMove) {
@@ -113,12 +123,7 @@ protected:
     void levelQuietScores(Position& pos, int32_t score = 0) {
         for (MoveWord m : quiets(pos)) thread->moveHistory[historyIndex(m)] = score - pos.cellBonus[cellOf(m)];
     }
-
-    static SearchThread* thread;
-    SearchFrame frames[FrameCount];
 };
-
-SearchThread* Selector::thread = nullptr;
 
 }  // namespace
 
@@ -443,30 +448,18 @@ TEST(SelectorBonus, BonusGrowsWithDepthUpTo321) {
     for (const auto& e : expected) EXPECT_EQ(statBonus(e[0]), e[1]) << "depth " << e[0];
 }
 
-class CutoffStats : public ::testing::Test {
+class CutoffStats : public WithSearchThread {
 protected:
-    static void SetUpTestSuite() { thread = new SearchThread(); }
-    static void TearDownTestSuite() {
-        delete thread;
-        thread = nullptr;
-    }
     void SetUp() override {
-        std::memset(thread->moveHistory, 0, sizeof(thread->moveHistory));
-        std::memset(thread->counterMoves, 0, sizeof(thread->counterMoves));
-        std::memset(thread->followUpHistory, 0, sizeof(thread->followUpHistory));
-        std::memset(static_cast<void*>(frames), 0, sizeof(frames));
+        WithSearchThread::SetUp();
         thread->rootPosition.thread = thread;
         ss = &frames[RootFrameIndex + 4];
     }
     Position& pos() { return thread->rootPosition; }
     int32_t& history(MoveWord m) { return thread->moveHistory[historyIndex(m)]; }
 
-    static SearchThread* thread;
-    SearchFrame frames[FrameCount];
     SearchFrame* ss;
 };
-
-SearchThread* CutoffStats::thread = nullptr;
 
 TEST_F(CutoffStats, HistoryMovesTowardsItsBoundWithoutPassingIt) {
     const MoveWord move = xMove(4, 5);

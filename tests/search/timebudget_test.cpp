@@ -25,9 +25,11 @@ TEST(TimeBudget, ShareOfTheTimeLeftCappedByTheTurnLimit) {
         {20, 40, 1000, 5000, 39, 75},  // movesToGo 180
         {20, 1, 100, 1000, 1, 1},      // time left below the reserve counts as none
         {20, 3, 10000, 100000, 491, 981},  // divisors 20 and 10
-        // The reserve taken off the bottom of the range wraps as 32-bit arithmetic does.
-        {20, 0, INT32_MIN, 1000, 1000, 1000},
-        {20, 0, INT32_MIN + 202, 1000, 1, 1},
+        // The protocol's unsigned times arrive wrapped: from 2^31 on they read as negative,
+        // and the reserve taken from the lowest of them must not wrap round to a large total.
+        {20, 10, INT32_MIN, 5000, 1, 1},
+        {20, 10, INT32_MIN + 100, 5000, 1, 1},
+        {20, 10, INT32_MAX, INT32_MAX, 102261117, 195225769},
     };
     for (const Case& c : cases) {
         SearchLimits limits;

@@ -35,6 +35,40 @@ TEST(TimeCheck, StopsOnlyTimeManagedSearchesPastTheirMaximum) {
     searchLimits = saved;
 }
 
+TEST(TimeCheck, FirstPollPastMaximumLessTenMillisecondsStops) {
+    struct Case {
+        int32_t maximum;
+        int64_t elapsed;
+        bool stops;
+    };
+    const Case cases[] = {
+        {100, 90, false},
+        {100, 91, true},
+        {10, 0, false},
+        {10, 1, true},
+        {1, 0, true},
+    };
+    const SearchLimits saved = searchLimits;
+    searchLimits.depth = 0;
+    for (const Case& c : cases) {
+        // Judged only on a poll during which the clock did not tick, so elapsed is exact.
+        bool judged = false;
+        for (int attempt = 0; attempt < 1000 && !judged; ++attempt) {
+            clearStop();
+            timeBudget.maximum = c.maximum;
+            const int64_t before = monotonicMilliseconds();
+            timeBudget.startTime = before - c.elapsed;
+            pollTimeLimit();
+            if (monotonicMilliseconds() != before) continue;
+            judged = true;
+            EXPECT_EQ(stopRequested(), c.stops) << "maximum " << c.maximum << ", elapsed " << c.elapsed;
+        }
+        EXPECT_TRUE(judged) << "the clock ticked during every poll";
+    }
+    clearStop();
+    searchLimits = saved;
+}
+
 TEST(TimeCheck, ElapsedTimeCountsFromTheBudgetsStart) {
     timeBudget.startTime = monotonicMilliseconds() - 5000;
     const int32_t elapsed = elapsedMilliseconds();

@@ -44,8 +44,8 @@ TEST_F(BenchSearch, BuiltInBoardsSearchToThePinnedNodeCounts) {
     // Node counts of these boards' searches in the benchmark run, part of its pinned total;
     // they change only when the search's behaviour changes on purpose. Each board starts from
     // an empty table here and counts the same nodes as in the run, where the entries that the
-    // boards before it left never meet its own (not so for some later boards, which share
-    // positions with earlier ones).
+    // boards before it left never meet its own (not so for some later boards: their searches
+    // do meet entries of earlier ones, so they are not among these).
     struct Case {
         int board;  // 1 to 41, as the progress lines count
         uint64_t nodes;

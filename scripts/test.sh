@@ -67,8 +67,20 @@ build win64 -DENGINE_OUTPUT_NAME=engine64 "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mi
 build win32 -DENGINE_OUTPUT_NAME=engine32 "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw32.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DENGINE_FEW_PROCESSES=ON
 
+# Sanitizer builds of the 64-bit Linux programs: address and undefined-behaviour checks over
+# every unit and protocol test, thread checks over the unit tests and a few protocol games.
+# Any report ends the program with a failing status.
+build asan -DENGINE_OUTPUT_NAME=engine64 -DENGINE_SANITIZE=address
+build tsan -DENGINE_OUTPUT_NAME=engine64 -DENGINE_SANITIZE=thread
+
 run_tests linux64
 run_tests linux32
+UBSAN_OPTIONS=print_stacktrace=1 run_tests asan
+# The thread sanitizer expects the address-space layout it was built for, which kernels that
+# randomise mappings with more bits break; randomisation is turned off where that is allowed.
+fixed_layout=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_layout=(setarch "$(uname -m)" -R); fi
+(cd "$root/build/tsan" && "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs")
 
 # A fresh wine prefix, its server started with all output away from our pipes: the server
 # inherits and keeps open whatever stderr it is started with.

@@ -15,6 +15,9 @@ import threading
 
 ABOUT_LINE = 'name="Kestrune", version="0.4.4.1173", author="Dolvane", country="CZ"'
 MOVE = re.compile(r'^(\d+),(\d+)$')
+# Until its first reply a process may still be starting: a 32-bit Windows program run by wine
+# under an x86 emulator takes more than a minute to start.
+START_ALLOWANCE = 300.0
 
 
 class EngineError(AssertionError):
@@ -42,6 +45,7 @@ class Engine:
         self._reader = threading.Thread(target=self._read_output, daemon=True)
         self._reader.start()
         self.transcript = []
+        self._replied = False
 
     def _read_output(self):
         for raw in iter(self.proc.stdout.readline, b''):
@@ -58,7 +62,7 @@ class Engine:
 
     def read(self, timeout=None):
         """The next reply line; fails on a timeout or when the engine has ended its output."""
-        timeout = self.reply_timeout if timeout is None else timeout
+        timeout = self._allowing_start(self.reply_timeout if timeout is None else timeout)
         try:
             line = self._lines.get(timeout=timeout)
         except queue.Empty:
@@ -67,7 +71,11 @@ class Engine:
             self._lines.put(None)
             raise EngineError('engine output ended (exit %s)\n%s' % (self.proc.poll(), self.history()))
         self.transcript.append('< ' + line)
+        self._replied = True
         return line
+
+    def _allowing_start(self, timeout):
+        return timeout if self._replied else max(timeout, START_ALLOWANCE)
 
     def expect(self, *expected):
         for want in expected:
@@ -92,7 +100,7 @@ class Engine:
 
     def finish(self, timeout=None):
         """Waits for the process to end; returns its exit status and its remaining output."""
-        timeout = self.reply_timeout if timeout is None else timeout
+        timeout = self._allowing_start(self.reply_timeout if timeout is None else timeout)
         try:
             status = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:

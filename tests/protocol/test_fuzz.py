@@ -81,8 +81,7 @@ class Session:
     """One engine process and the model of everything it holds: the board, the clock
     settings, an open BOARD block and the bytes of an unfinished line."""
 
-    def __init__(self, test, rng):
-        self.test = test
+    def __init__(self, rng):
         self.rng = rng
         self.engine = None
         self.counts = {'engine starts': 0, 'moves': 0, 'moves by a five or a full board': 0,
@@ -100,6 +99,7 @@ class Session:
         self.in_block = False
         self.pending = b''
         self.ended = False
+        self.keep_moves_quick()
 
     def fail(self, message):
         raise EngineError('%s (seed %s)\n%s' % (message, SEED, self.engine.history()))
@@ -472,7 +472,7 @@ class Generator:
 class Fuzz(unittest.TestCase):
     def setUp(self):
         self.rng = random.Random(SEED)
-        self.session = Session(self, self.rng)
+        self.session = Session(self.rng)
         self.generator = Generator(self.session, self.rng)
         self.addCleanup(lambda: self.session.engine.close())
 
@@ -480,6 +480,7 @@ class Fuzz(unittest.TestCase):
         # The reply timeout stands for a hung engine: reading a line and parsing its numbers
         # must not take time that grows with the square of its length.
         s = self.session
+        s.sync()  # the engine has started: from now on each reply has the usual time
         s.send(b'x' * (2 << 20) + b'\n')
         s.send(b'TURN ' + b'1,' * (1 << 20) + b'\n')
         s.send(b'PLAY ' + b' ' * (2 << 20) + b'3,4\n')

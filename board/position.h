@@ -124,6 +124,11 @@ constexpr uint64_t sideKey = 0x50f3f835fc7b73bcULL;
 
 void placeStoneX(Position& pos, MoveWord w);
 void placeStoneO(Position& pos, MoveWord w);
+// The stone of the word's owner: X for the X owner bits, O otherwise.
+void placeStoneOf(Position& pos, MoveWord w);
+// Places the stones of a cell array (indexed by cell, values CellX/CellO) on the board in
+// column-major order, the order that fixes the pattern list of a rebuilt board.
+void replayStones(Position& pos, const uint16_t* cells);
 void doMove(Position& pos, MoveWord w, PlyState& record);
 void undoMove(Position& pos, MoveWord w);
 void copyPosition(Position& dst, const Position& src, PlyState& record, SearchThread* thread);

@@ -101,6 +101,22 @@ inline void placeStone(Position& pos, MoveWord w) {
 void placeStoneX(Position& pos, MoveWord w) { placeStone<Colour::X>(pos, w); }
 void placeStoneO(Position& pos, MoveWord w) { placeStone<Colour::O>(pos, w); }
 
+void placeStoneOf(Position& pos, MoveWord w) {
+    if (ownerOf(w) == OwnerX)
+        placeStoneX(pos, w);
+    else
+        placeStoneO(pos, w);
+}
+
+void replayStones(Position& pos, const uint16_t* cells) {
+    const uint32_t n = pos.boardSize;
+    for (uint32_t x = 0; x < n; ++x)
+        for (uint32_t y = 0; y < n; ++y) {
+            const MoveWord cell = makeCell(x, y);
+            if (cells[cell] != CellEmpty) placeStoneOf(pos, withOwner(cell, cells[cell]));
+        }
+}
+
 // The fields that doMove copies as one block: everything in front of the key.
 constexpr size_t PlyStateHeadBytes = offsetof(PlyState, shapeSum) + sizeof(int32_t);
 static_assert(offsetof(PlyState, nearMask) == 0 && offsetof(PlyState, bonusSum) + 4 == offsetof(PlyState, shapeSum),
@@ -120,10 +136,7 @@ void doMove(Position& pos, MoveWord w, PlyState& record) {
     pos.state = &record;
     record.key = key;
 
-    if (ownerOf(w) == OwnerX)
-        placeStoneX(pos, w);
-    else
-        placeStoneO(pos, w);
+    placeStoneOf(pos, w);
     pos.sideToMove ^= 1;
 }
 
@@ -149,19 +162,15 @@ void copyPosition(Position& dst, const Position& src, PlyState& record, SearchTh
     dst.boardSize = src.boardSize;
     setupBoard(dst, sizeChanged);
 
-    // Column-major replay of both colours in one pass fixes the order of the pattern list.
-    const int n = dst.boardSize;
-    for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y) {
-            const uint16_t value = src.cells[makeCell(x, y)];
-            if (value == CellEmpty) continue;
-            const MoveWord w = withOwner(makeCell(x, y), value);
-            dst.state->key ^= zobristKeys[historyIndex(w)];
-            if (value == CellX)
-                placeStoneX(dst, w);
-            else
-                placeStoneO(dst, w);
-        }
+    // Column-major replay of both colours in one pass fixes the order of the pattern list; the
+    // key is that of the stones, whatever their order.
+    replayStones(dst, src.cells);
+    // Cells off the board are empty, so the whole columns of the board can be read.
+    const uint32_t cellCount = uint32_t(dst.boardSize) * 32;
+    for (uint32_t cell = 0; cell < cellCount; ++cell) {
+        const uint16_t value = src.cells[cell];
+        if (value != CellEmpty) dst.state->key ^= zobristKeys[historyIndex(withOwner(cell, value))];
+    }
 
     dst.thread = thread;
     dst.sideToMove = src.sideToMove;

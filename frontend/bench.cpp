@@ -862,15 +862,15 @@ void decodeBenchBoard(Position& pos, const std::string& board) {
     const bool sizeChanged = n != pos.boardSize;
     pos.boardSize = uint8_t(n);
     setupBoard(pos, sizeChanged);
-    // Column-major order, as a position copy places stones, so the pattern lists agree.
+    // Through a cell array, so the stones go down in the order a position copy uses and the
+    // pattern lists agree.
+    uint16_t cells[MaxCells] = {};
     for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y) {
             const char c = board[size_t(2 * (y * n + x) + 1)];
-            if (c == 'X')
-                placeStoneX(pos, makeCell(uint32_t(x), uint32_t(y)) | OwnerX);
-            else if (c == 'O')
-                placeStoneO(pos, makeCell(uint32_t(x), uint32_t(y)) | OwnerO);
+            cells[makeCell(uint32_t(x), uint32_t(y))] = c == 'X' ? CellX : c == 'O' ? CellO : CellEmpty;
         }
+    replayStones(pos, cells);
 }
 
 std::unique_ptr<PlyStateStack> loadBenchBoard(Position& searchPosition, const std::string& board) {

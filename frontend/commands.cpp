@@ -1,6 +1,7 @@
 // The protocol's commands on the Game: the command loop, placing stones with the refusal
 // report, lifting a stone, and playing the engine's move.
 #include <cinttypes>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -70,10 +71,7 @@ bool Game::CmdPut(uint32_t x, uint32_t y, uint16_t owner) {
         }
         return false;
     }
-    if (owner == OwnerX)
-        placeStoneX(board, cell | OwnerX);
-    else
-        placeStoneO(board, cell | OwnerO);
+    placeStoneOf(board, withOwner(cell, owner));
     return true;
 }
 
@@ -82,17 +80,10 @@ void Game::liftStone(uint32_t x, uint32_t y) {
     // back to: set the board up again and replay the other stones in column-major order,
     // the order a position copy uses, which rebuilds classes, counts and the pattern list.
     uint16_t stones[MaxCells];
-    for (int i = 0; i < MaxCells; ++i) stones[i] = board.cells[i];
+    std::copy(board.cells, board.cells + MaxCells, stones);
     stones[makeCell(x, y)] = CellEmpty;
     setupBoard(board, false);
-    for (uint32_t column = 0; column < board.boardSize; ++column)
-        for (uint32_t row = 0; row < board.boardSize; ++row) {
-            const MoveWord cell = makeCell(column, row);
-            if (stones[cell] == CellX)
-                placeStoneX(board, cell | OwnerX);
-            else if (stones[cell] == CellO)
-                placeStoneO(board, cell | OwnerO);
-        }
+    replayStones(board, stones);
 }
 
 SearchLimits Game::moveLimits() const {

@@ -73,6 +73,34 @@ inline bool historyCondemns(const FollowUpRows& rows, uint32_t idx) {
            (!rows.r4 || rows.r4[idx] < 0 || (rows.r1 && rows.r2));
 }
 
+// The node's evaluation has not fallen since the side's previous move (or that had none).
+inline int improvingOf(const SearchFrame* ss) {
+    return ss->staticEval >= (ss - 2)->staticEval || (ss - 2)->staticEval == ScoreNone;
+}
+
+// A move counted at or past the limit of its depth, unless it is a forced reply.
+inline bool isLateMove(int d, int forced, int moveCount, int improving) {
+    return d <= 15 && !forced && moveCount >= moveCountLimits[improving][d];
+}
+
+// What the move's own threat earns: four plies for a cell of an open four or a five, one for
+// any other threat, and one more for a forced reply.
+inline int threatExtension(const Position& pos, MoveWord m, int forced, bool givesThreat) {
+    return forced + (ownClassOf(pos, m) > +CellClass::FourThree ? 4 : givesThreat ? 1 : 0);
+}
+
+// The TT move earns a ply when every other move, searched at half depth on this node's own
+// frame, stays below the singular bound. The excluded move is compared in its 12 table bits.
+inline int singularExtension(Position& pos, SearchFrame* ss, MoveWord m, int singularBeta, int d,
+                             bool cutNode) {
+    ss->excludedMove = m;
+    ss->skipPruning = 1;
+    const int v = searchZeroWindow(pos, ss, singularBeta - 1, singularBeta, d / 2, cutNode);
+    ss->skipPruning = 0;
+    ss->excludedMove = 0;
+    return v < singularBeta ? 1 : 0;
+}
+
 // The late-move reduction of the half (0 zero-window, 1 PV) for a move at depth d; depths and
 // move counts beyond the table share its last entry.
 inline int reduction(int half, int improving, int d, int moveCount) {
@@ -89,6 +117,29 @@ inline int reducedDepth(const SearchThread& thread, SearchFrame* ss, const Follo
     if (hs < 0 && (ss - 1)->historyScore > 0) ++r;
     r = std::max(r - hs / 10000, 0);
     return std::max(newDepth - r, 1);
+}
+
+// The per-move pruning of both main searches, once some move has scored above a forced loss:
+// late quiet moves, quiet moves that history or the evaluation condemns, and shallow threats
+// without an extension that cannot reach alpha. half picks the reduction table.
+struct MoveFacts {
+    uint32_t idx;  // history index
+    int moveCount;
+    int newDepth;
+    int ext;
+    bool late;
+    bool givesThreat;
+};
+inline bool prunesMove(const SearchFrame* ss, const FollowUpRows& rows, const MoveFacts& m, int half,
+                       int improving, int d, bool inCheck, int alpha) {
+    if (!m.givesThreat) {
+        if (m.late && !inCheck) return true;
+        const int lmrDepth = std::max(m.newDepth - reduction(half, improving, d, m.moveCount), 0);
+        if (lmrDepth <= 2 && historyCondemns(rows, m.idx)) return true;
+        return lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha;
+    }
+    if (m.ext != 0 || d > 6) return false;
+    return ss->staticEval == ScoreNone || ss->staticEval - alpha + 32 - 40 * d * d < 0;
 }
 
 // The child's zero-window search just above alpha, which at the horizon is the quiescence

@@ -82,7 +82,7 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
 
     // Move loop set-up.
     MoveSelector selector(pos, ss, ttMove, d);
-    const int improving = ss->staticEval >= (ss - 2)->staticEval || (ss - 2)->staticEval == ScoreNone;
+    const int improving = node::improvingOf(ss);
     const bool singular = !root && d >= 8 && ttMove != 0 && ttValue != ScoreNone &&
                           ss->excludedMove == 0 && (ttBound & BoundLower) && ttDepth >= d - 3;
     const int singularBeta = std::max(ttValue - 2 * d, -ScoreMate);
@@ -98,31 +98,19 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
         (ss + 1)->pv = nullptr;
         const bool givesThreat = isThreatMove(pos, m);
         const int forced = isForced(m) ? 1 : 0;
-        const uint32_t idx = historyIndex(m);
 
-        const bool late = d <= 15 && !forced && moveCount >= moveCountLimits[improving][d];
-        const unsigned cls = node::ownClassOf(pos, m);
-        int ext = forced + (cls > +CellClass::FourThree ? 4 : givesThreat ? 1 : 0);
-        if (ext == 0 && singular && ttBitsOf(m) == ttBitsOf(ttMove)) {
-            ss->excludedMove = m;
-            ss->skipPruning = 1;
-            const int v = searchZeroWindow(pos, ss, singularBeta - 1, singularBeta, d / 2, cutNode);
-            ss->skipPruning = 0;
-            ss->excludedMove = 0;
-            ext = v < singularBeta ? 1 : 0;
-        }
-        const int newDepth = d - 1 + ext;
+        // On the PV every move earns its threat's extension, late or not.
+        const bool late = node::isLateMove(d, forced, moveCount, improving);
+        int ext = node::threatExtension(pos, m, forced, givesThreat);
+        if (ext == 0 && singular && ttBitsOf(m) == ttBitsOf(ttMove))
+            ext = node::singularExtension(pos, ss, m, singularBeta, d, cutNode);
+        const node::MoveFacts facts{historyIndex(m), moveCount, d - 1 + ext, ext, late, givesThreat};
+        const int newDepth = facts.newDepth;
+        const uint32_t idx = facts.idx;
 
-        if (!root && bestValue >= -ScoreMateBound + 1) {
-            if (!givesThreat) {
-                if (late && !inCheck) continue;
-                const int lmrDepth = std::max(newDepth - node::reduction(1, improving, d, moveCount), 0);
-                if (lmrDepth <= 2 && node::historyCondemns(rows, idx)) continue;
-                if (lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha) continue;
-            } else if (ext == 0 && d <= 6) {
-                if (ss->staticEval == ScoreNone || ss->staticEval - alpha + 32 - 40 * d * d < 0) continue;
-            }
-        }
+        if (!root && bestValue >= -ScoreMateBound + 1 &&
+            node::prunesMove(ss, rows, facts, 1, improving, d, inCheck, alpha))
+            continue;
 
         node::makeMove(pos, thread, ss, m, givesThreat, record);
 

@@ -125,7 +125,7 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
 
     // Move loop set-up.
     MoveSelector selector(pos, ss, ttMove, d);
-    const int improving = ss->staticEval >= (ss - 2)->staticEval || (ss - 2)->staticEval == ScoreNone;
+    const int improving = node::improvingOf(ss);
     const bool singular = d >= 8 && ttMove != 0 && ttValue != ScoreNone && ss->excludedMove == 0 &&
                           (ttBound & BoundLower) && ttDepth >= d - 3;
     const int singularBeta = std::max(ttValue - 2 * d, -ScoreMate);
@@ -133,50 +133,28 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
     int moveCount = 0;
     const node::FollowUpRows rows(ss);
 
-    // The excluded move is kept in the table's 12-bit form; the selector may return it with
-    // pattern bits.
-    auto singularExtension = [&](MoveWord m) {
-        ss->excludedMove = m;
-        ss->skipPruning = 1;
-        const int v = searchZeroWindow(pos, ss, singularBeta - 1, singularBeta, d / 2, cutNode);
-        ss->skipPruning = 0;
-        ss->excludedMove = 0;
-        return v < singularBeta ? 1 : 0;
-    };
-
     for (MoveWord m; (m = selector.pick()) != 0;) {
+        // The excluded move is kept in the table's 12-bit form; the selector may return it
+        // with pattern bits.
         if (ss->excludedMove && ttBitsOf(m) == ttBitsOf(ss->excludedMove)) continue;
         ss->moveCount = ++moveCount;
         const bool givesThreat = isThreatMove(pos, m);
         const int forced = isForced(m) ? 1 : 0;
         const bool isTTMove = ttMove && ttBitsOf(m) == ttBitsOf(ttMove);
-        const uint32_t idx = historyIndex(m);
 
-        bool late = false;
-        int ext;
-        if (d <= 15 && !forced && moveCount >= moveCountLimits[improving][d]) {
-            late = true;
-            ext = isTTMove && singular ? singularExtension(m) : 0;
-        } else if (isTTMove) {
-            const unsigned cls = node::ownClassOf(pos, m);
-            ext = forced + (cls > +CellClass::FourThree ? 4 : givesThreat ? 1 : 0);
-            if (ext == 0 && singular) ext = singularExtension(m);
-        } else {
-            ext = forced;
-        }
-        const int newDepth = d - 1 + ext;
+        // Off the PV only the TT move earns its threat's extension; a late move gets none.
+        const bool late = node::isLateMove(d, forced, moveCount, improving);
+        int ext = late ? 0 : isTTMove ? node::threatExtension(pos, m, forced, givesThreat) : forced;
+        if (isTTMove && ext == 0 && singular)
+            ext = node::singularExtension(pos, ss, m, singularBeta, d, cutNode);
+        const node::MoveFacts facts{historyIndex(m), moveCount, d - 1 + ext, ext, late, givesThreat};
+        const int newDepth = facts.newDepth;
+        const uint32_t idx = facts.idx;
 
         // Pruning waits until some move has scored above a forced loss.
-        if (bestValue >= -ScoreMateBound + 1) {
-            if (!givesThreat) {
-                if (late && !inCheck) continue;
-                const int lmrDepth = std::max(newDepth - node::reduction(0, improving, d, moveCount), 0);
-                if (lmrDepth <= 2 && node::historyCondemns(rows, idx)) continue;
-                if (lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha) continue;
-            } else if (ext == 0 && d <= 6) {
-                if (ss->staticEval == ScoreNone || ss->staticEval - alpha + 32 - 40 * d * d < 0) continue;
-            }
-        }
+        if (bestValue >= -ScoreMateBound + 1 &&
+            node::prunesMove(ss, rows, facts, 0, improving, d, inCheck, alpha))
+            continue;
 
         node::makeMove(pos, thread, ss, m, givesThreat, record);
 

@@ -10,24 +10,19 @@
 #include "frontend/bench.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "tests/search/search_harness.h"
 
 namespace {
 
 // The table main gives the benchmark: its cluster count decides which entries meet.
 constexpr uint64_t BenchTableBytes = 367001600;
 
-// The search thread the program makes at start-up, held in the pool only while a test runs.
-class BenchSearch : public ::testing::Test {
+// The program's search thread, and afterwards the large table handed back.
+class BenchSearch : public WithSearchThread {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(searchPool.threads.empty());
-        static MainSearchThread* const kept = new MainSearchThread();
-        searchPool.threads.push_back(kept);
-    }
     void TearDown() override {
-        mainThread()->waitUntilIdle();
-        searchPool.threads.clear();
-        resizeTable(uint64_t(32) << 10);  // hands the large block back
+        WithSearchThread::TearDown();
+        resizeTable(uint64_t(32) << 10);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "board/tables.h"
 #include "search/deepening.h"
 #include "search/search.h"
+#include "tests/search/node_boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {
@@ -94,17 +95,7 @@ TEST_F(IterativeDeepening, FindsTheMovesThePositionForces) {
          Outcome::NoLoss,
          0},
         {"a four-three: the four is blocked, the three becomes an open four",
-         {"...........",
-          ".O.......O.",
-          "...........",
-          ".....X.....",
-          ".....X.....",
-          ".OXXX......",
-          "...........",
-          "...........",
-          "...........",
-          ".O.......O.",
-          "..........."},
+         OwnFourThree,
          {},
          Outcome::Win,
          0},
@@ -223,18 +214,7 @@ TEST_F(IterativeDeepening, TimeManagedSearchEndsNearItsBudget) {
 
 TEST_F(IterativeDeepening, SingleCandidateStopsAfterTheFirstIteration) {
     // O's four leaves X exactly one move, the block.
-    const Rows board = {
-        ".........",
-        ".X.....X.",
-        ".........",
-        ".........",
-        ".XOOOO...",
-        ".........",
-        ".........",
-        ".X.......",
-        ".........",
-    };
-    PositionPtr game = boardOf(20, board, Colour::X, Left, Top);
+    PositionPtr game = boardOf(20, ClosedFourAgainst, Colour::X, Left, Top);
     freshTableAndHistory();
     const SearchOutcome result = searchThroughThread(*game, 10);
     EXPECT_EQ(result.depth, 1);

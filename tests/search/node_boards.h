@@ -24,6 +24,21 @@ const Rows OwnFivePoint = {
     "...........",
 };
 
+// X to move with a four-three of its own: the four is blocked, the three becomes an open four.
+const Rows OwnFourThree = {
+    "...........",
+    ".O.......O.",
+    "...........",
+    ".....X.....",
+    ".....X.....",
+    ".OXXX......",
+    "...........",
+    "...........",
+    "...........",
+    ".O.......O.",
+    "...........",
+};
+
 // X to move against O's closed four: the one answer is the block at (6,4).
 const Rows ClosedFourAgainst = {
     ".........",

@@ -195,23 +195,27 @@ class BoardModel:
         return lines
 
 
+def take_options(argv, parsers):
+    """Takes "--name VALUE" options out of argv; parsers maps each name to the function that
+    converts its value. Returns (values by name, the other arguments in order)."""
+    values = {}
+    rest = []
+    args = iter(argv)
+    for arg in args:
+        if arg in parsers:
+            values[arg] = parsers[arg](next(args))
+        else:
+            rest.append(arg)
+    return values, rest
+
+
 def engine_command_from_argv(argv):
     """Takes "--engine CMD" (and optional "--margin MS", "--reply-timeout S") out of argv;
     returns (cmd, margin, rest)."""
     global DEFAULT_REPLY_TIMEOUT
-    command = os.environ.get('ENGINE_COMMAND')
-    margin = 1000
-    rest = [argv[0]]
-    args = iter(argv[1:])
-    for arg in args:
-        if arg == '--engine':
-            command = next(args)
-        elif arg == '--margin':
-            margin = int(next(args))
-        elif arg == '--reply-timeout':
-            DEFAULT_REPLY_TIMEOUT = float(next(args))
-        else:
-            rest.append(arg)
+    values, rest = take_options(argv[1:], {'--engine': str, '--margin': int, '--reply-timeout': float})
+    command = values.get('--engine', os.environ.get('ENGINE_COMMAND'))
+    DEFAULT_REPLY_TIMEOUT = values.get('--reply-timeout', DEFAULT_REPLY_TIMEOUT)
     if not command:
         raise SystemExit('usage: %s --engine "ENGINE COMMAND" [--margin MS] [unittest args]' % argv[0])
-    return command, margin, rest
+    return command, values.get('--margin', 1000), [argv[0]] + rest

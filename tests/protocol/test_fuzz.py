@@ -16,7 +16,8 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keeps the source tree free of caches
-from engine_driver import ABOUT_LINE, MOVE, BoardModel, Engine, EngineError, engine_command_from_argv
+from engine_driver import (ABOUT_LINE, MOVE, BoardModel, Engine, EngineError, engine_command_from_argv,
+                           take_options)
 
 ENGINE = None
 SEED = 20240611
@@ -536,22 +537,16 @@ class Fuzz(unittest.TestCase):
 
 def options(argv):
     global SEED, COUNT, SECONDS
-    rest = []
-    args = iter(argv)
-    for arg in args:
-        if arg == '--seed':
-            value = next(args)
-            SEED = random.randrange(1 << 32) if value == 'random' else int(value)
-            if value == 'random':
-                print('seed %d' % SEED, file=sys.stderr)
-        elif arg == '--count':
-            COUNT = int(next(args))
-        elif arg == '--seconds':
-            SECONDS = float(next(args))
-        else:
-            rest.append(arg)
+    values, rest = take_options(argv, {'--seed': str, '--count': int, '--seconds': float})
+    seed = values.get('--seed')
+    if seed == 'random':
+        SEED = random.randrange(1 << 32)
+        print('seed %d' % SEED, file=sys.stderr)
+    elif seed is not None:
+        SEED = int(seed)
+    COUNT = values.get('--count', COUNT)
+    SECONDS = values.get('--seconds', SECONDS)
     return rest
-
 
 if __name__ == '__main__':
     ENGINE, _, argv = engine_command_from_argv(sys.argv)

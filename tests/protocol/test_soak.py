@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # keeps the source tree free of caches
-from engine_driver import BoardModel, Engine, EngineError, engine_command_from_argv
+from engine_driver import BoardModel, Engine, EngineError, engine_command_from_argv, take_options
 
 ENGINE = None
 MARGIN_MS = 1000
@@ -155,19 +155,11 @@ class Soak(unittest.TestCase):
 
 def options(argv):
     global GAMES, PARALLEL, TURN_MS
-    rest = []
-    args = iter(argv)
-    for arg in args:
-        if arg == '--games':
-            GAMES = int(next(args))
-        elif arg == '--parallel':
-            PARALLEL = int(next(args))
-        elif arg == '--turn-ms':
-            TURN_MS = int(next(args))
-        else:
-            rest.append(arg)
+    values, rest = take_options(argv, {'--games': int, '--parallel': int, '--turn-ms': int})
+    GAMES = values.get('--games', GAMES)
+    PARALLEL = values.get('--parallel', PARALLEL)
+    TURN_MS = values.get('--turn-ms', TURN_MS)
     return rest
-
 
 if __name__ == '__main__':
     ENGINE, MARGIN_MS, argv = engine_command_from_argv(sys.argv)

@@ -50,6 +50,23 @@ inline int staticEvaluation(Position& pos, const SearchFrame* ss, const HashEntr
     return (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
 }
 
+// The node's static evaluation into ss.staticEval (none for a side under threat without a
+// winning ladder of its own), and the value that drives early pruning: the evaluation, or a
+// table bound that fits it. After a miss the entry receives the evaluation alone.
+inline int evaluateNode(Position& pos, SearchFrame* ss, HashEntry* tte, bool found, uint64_t key,
+                        int ttValue, int ttBound, bool inCheck) {
+    const int ladder = threatLadder(pos);
+    ss->staticEval = ScoreNone;
+    if (ladder <= 0 && inCheck) return ScoreNone;
+    const int eval = ss->staticEval = staticEvaluation(pos, ss, tte, found);
+    if (!found) {
+        writeEntry(tte, key, ScoreNone, BoundNone, DepthNone, 0, eval, ss->ply);
+        return eval;
+    }
+    if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper))) return ttValue;
+    return eval;
+}
+
 // The owner's class of the move's cell in the current position.
 inline unsigned ownClassOf(const Position& pos, MoveWord m) {
     return classOf(pos.state->cellClass[cellOf(m)], ownerOf(m));

@@ -53,16 +53,7 @@ int searchPV(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, boo
     MoveWord pvBuffer[MaxPly + 1];
 
     // Static evaluation, as in the zero-window search.
-    const int ladder = threatLadder(pos);
-    int eval = ScoreNone;
-    ss->staticEval = ScoreNone;
-    if (ladder > 0 || !inCheck) {
-        eval = ss->staticEval = node::staticEvaluation(pos, ss, tte, found);
-        if (!found)
-            writeEntry(tte, key, ScoreNone, BoundNone, DepthNone, 0, eval, ss->ply);
-        else if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
-            eval = ttValue;
-    }
+    const int eval = node::evaluateNode(pos, ss, tte, found, key, ttValue, ttBound, inCheck);
 
     if (!ss->skipPruning && !inCheck) {
         if (!root && d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;

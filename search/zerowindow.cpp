@@ -87,19 +87,9 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
     MoveWord searched[64];
     int searchedCount = 0;
 
-    // Static evaluation. Under a threat without a winning ladder of its own the side has no
-    // static value; it is in check, so it does no early pruning either. A fitting table bound
-    // replaces the evaluation that drives the pruning, never ss.staticEval.
-    const int ladder = threatLadder(pos);
-    int eval = ScoreNone;
-    ss->staticEval = ScoreNone;
-    if (ladder > 0 || !inCheck) {
-        eval = ss->staticEval = node::staticEvaluation(pos, ss, tte, found);
-        if (!found)
-            writeEntry(tte, key, ScoreNone, BoundNone, DepthNone, 0, eval, ss->ply);
-        else if (ttValue != ScoreNone && (ttBound & (ttValue > eval ? BoundLower : BoundUpper)))
-            eval = ttValue;
-    }
+    // Static evaluation; a side under threat without a winning ladder has none and, being in
+    // check, does no early pruning either.
+    const int eval = node::evaluateNode(pos, ss, tte, found, key, ttValue, ttBound, inCheck);
 
     // Early pruning.
     if (!ss->skipPruning && !inCheck) {

@@ -104,6 +104,12 @@ inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
     return uint8_t(cellClassTable[indexX] | cellClassTable[indexO] << 4);
 }
 
+// Whether a word's cell lies on this board. The arrays reach beyond it, and a cell there
+// reads as empty, so a word from a larger board's game passes every other test.
+inline bool isOnBoard(const Position& pos, MoveWord w) {
+    return xOf(w) < pos.boardSize && yOf(w) < pos.boardSize;
+}
+
 // The colour whose turn it is, and the other one.
 inline Colour sideColour(const Position& pos) { return pos.sideToMove ? Colour::X : Colour::O; }
 

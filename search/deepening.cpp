@@ -110,7 +110,7 @@ void MainSearchThread::search() {
     RootCandidate& best = rootCandidates[0];
     lastScore = best.score;
     const MoveWord move = best.pv[0];
-    if (xOf(move) < rootPosition.boardSize && yOf(move) < rootPosition.boardSize)
+    if (isOnBoard(rootPosition, move))
         rootPosition.bestMove = move;
     if (best.pv.size() <= 1) extendPvFromTable(best, rootPosition);
 }

@@ -52,10 +52,9 @@ void MoveSelector::initQuiescence(Position& pos, MoveWord tt, int d, SearchFrame
 }
 
 // The table does not know the board size: an entry from a larger board of an earlier game can
-// name a cell outside this one, which reads as empty, so the bounds are tested too.
+// name a cell outside this one.
 void MoveSelector::chooseTTMove(MoveWord tt, SelectorStage ttStage, SelectorStage generatingStage) {
-    const uint32_t size = position->boardSize;
-    if (tt != 0 && xOf(tt) < size && yOf(tt) < size && position->cells[cellOf(tt)] == CellEmpty) {
+    if (tt != 0 && isOnBoard(*position, tt) && position->cells[cellOf(tt)] == CellEmpty) {
         ttMove = tt;
         stage = ttStage;
     } else {
@@ -67,9 +66,11 @@ void MoveSelector::chooseTTMove(MoveWord tt, SelectorStage ttStage, SelectorStag
 // The table keeps only cell and owner, while generated words carry pattern bits above them.
 bool MoveSelector::isTTMove(MoveWord m) const { return ttBitsOf(m) == ttBitsOf(ttMove); }
 
-// Killers and the counter move: a plain quiet word on an empty cell, not already offered.
+// Killers and the counter move: a plain quiet word on an empty cell of this board, not
+// already offered.
 bool MoveSelector::acceptable(MoveWord m) const {
-    return m != 0 && !isTTMove(m) && kindOf(m) == 0 && position->cells[cellOf(m)] == CellEmpty;
+    return m != 0 && !isTTMove(m) && kindOf(m) == 0 && isOnBoard(*position, m) &&
+           position->cells[cellOf(m)] == CellEmpty;
 }
 
 // Swaps the best remaining entry (the first of equals) to the cursor and consumes it. The rest
@@ -261,6 +262,8 @@ void updateFollowUpRows(SearchFrame* ss, MoveWord move, int32_t bonus) {
 
 void updateCutoffStats(Position& position, SearchFrame* ss, MoveWord move, const MoveWord* searched,
                        int count, int32_t bonus) {
+    // A table cut-off hands on the stored move, which may belong to a larger board's game.
+    if (!isOnBoard(position, move)) return;
     if (ss->killers[0] != move) {
         ss->killers[1] = ss->killers[0];
         ss->killers[0] = move;

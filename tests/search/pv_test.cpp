@@ -178,4 +178,34 @@ TEST_F(SearchPv, PvNodeSearchesWhateverTheTableHoldsAndWritesItsBestMoveExact) {
     }
 }
 
+TEST_F(SearchPv, EntriesOfAGameOnALargerBoardPutNoMoveOffTheBoard) {
+    // The same stones inside a 20 x 20 board and near the edge of a 15 x 15 one share their
+    // keys: the larger board's searches leave entries, killers and counter moves on cells
+    // beyond the smaller one, which read as empty there.
+    const Rows stones = {
+        "X..",
+        ".XO",
+        ".XO",
+    };
+    // Iterative deepening of PV nodes, each iteration checked against the board before it.
+    auto deepen = [](Position& pos, const PositionSnapshot* before) {
+        for (int depth = 1; depth <= 12; ++depth) {
+            Frames frames;
+            SearchFrame* ss = frames.root() + 1;
+            (ss - 1)->ply = 1;
+            MoveWord pv[MaxPly + 1];
+            ss->pv = pv;
+            searchPV(pos, ss, -ScoreInfinite, ScoreInfinite, depth, false);
+            if (before) expectUnchanged(*before, pos);
+        }
+    };
+    freshTableAndHistory();
+    deepen(loadIntoSearchThread(*boardOf(20, stones, Colour::X, 11, 11)), nullptr);
+
+    clearSearchHistory();
+    Position& pos = loadIntoSearchThread(*boardOf(15, stones, Colour::X, 11, 11));
+    const PositionSnapshot before(pos);
+    deepen(pos, &before);
+}
+
 }  // namespace

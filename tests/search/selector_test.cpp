@@ -265,6 +265,9 @@ TEST_F(Selector, KillersAndCounterMoveNeedAPlainWordOnAnEmptyCellAndComeOnce) {
         {"a counter move equal to the TT move comes once", xMove(8, 3), 0, 0, xMove(8, 3), {}},
         {"a counter move with kind bits is refused", 0, 0, 0, patternWord, {}},
         {"a counter move on a stone is refused", 0, 0, 0, xMove(6, 5), {}},
+        // Words of a larger board's game name cells beyond this one, which read as empty.
+        {"a killer off this board is refused", 0, xMove(12, 3), xMove(2, 2), 0, {xMove(2, 2)}},
+        {"a counter move off this board is refused", 0, 0, 0, xMove(3, 11), {}},
     };
     for (const Case& c : cases) {
         node()->killers[0] = c.killer0;
@@ -513,6 +516,23 @@ TEST_F(CutoffStats, CounterMoveFollowsOnlyARealPreviousMove) {
     updateCutoffStats(pos(), ss, xMove(8, 8), nullptr, 0, 13);
     EXPECT_EQ(thread->counterMoves[historyIndex(MoveNull)], 0u);
     EXPECT_EQ(thread->counterMoves[historyIndex(oMove(6, 6))], reply);
+}
+
+TEST_F(CutoffStats, MoveOffTheBoardBecomesNeitherKillerNorCounterMove) {
+    // A table cut-off hands on the stored move, which an entry of a larger board's game can
+    // place beyond this board.
+    const MoveWord killer = xMove(1, 1);
+    const MoveWord counter = xMove(2, 2);
+    (ss - 1)->currentMove = oMove(6, 6);
+    (ss - 1)->followUpRow = thread->followUpHistory[historyIndex(oMove(6, 6))];
+    ss->killers[0] = killer;
+    thread->counterMoves[historyIndex(oMove(6, 6))] = counter;
+    for (const MoveWord off : {xMove(20, 4), xMove(4, 20), xMove(23, 23)}) {
+        updateCutoffStats(pos(), ss, off, nullptr, 0, 13);
+        EXPECT_EQ(ss->killers[0], killer) << describe(off);
+        EXPECT_EQ(ss->killers[1], 0u) << describe(off);
+        EXPECT_EQ(thread->counterMoves[historyIndex(oMove(6, 6))], counter) << describe(off);
+    }
 }
 
 TEST_F(CutoffStats, FollowUpRowsOfThePresentFramesAreUpdated) {

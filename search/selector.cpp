@@ -51,10 +51,17 @@ void MoveSelector::initQuiescence(Position& pos, MoveWord tt, int d, SearchFrame
         chooseTTMove(tt, QLineTT, QLineInit);
 }
 
-// The table does not know the board size: an entry from a larger board of an earlier game can
-// name a cell outside this one.
+// A remembered word (TT move, killer, counter move) is played only on an empty cell of this
+// board by the side to move. The table does not know the board size, so an entry of an earlier
+// game on a larger board can name a cell beyond this one; and it checks only 16 bits of the
+// key, so a colliding entry can hand on a move of the other side.
+static bool fitsNode(const Position& pos, MoveWord m) {
+    return isOnBoard(pos, m) && ownerOf(m) == ownerBits(sideColour(pos)) &&
+           pos.cells[cellOf(m)] == CellEmpty;
+}
+
 void MoveSelector::chooseTTMove(MoveWord tt, SelectorStage ttStage, SelectorStage generatingStage) {
-    if (tt != 0 && isOnBoard(*position, tt) && position->cells[cellOf(tt)] == CellEmpty) {
+    if (tt != 0 && fitsNode(*position, tt)) {
         ttMove = tt;
         stage = ttStage;
     } else {
@@ -66,11 +73,9 @@ void MoveSelector::chooseTTMove(MoveWord tt, SelectorStage ttStage, SelectorStag
 // The table keeps only cell and owner, while generated words carry pattern bits above them.
 bool MoveSelector::isTTMove(MoveWord m) const { return ttBitsOf(m) == ttBitsOf(ttMove); }
 
-// Killers and the counter move: a plain quiet word on an empty cell of this board, not
-// already offered.
+// Killers and the counter move: a plain quiet word that fits the node, not already offered.
 bool MoveSelector::acceptable(MoveWord m) const {
-    return m != 0 && !isTTMove(m) && kindOf(m) == 0 && isOnBoard(*position, m) &&
-           position->cells[cellOf(m)] == CellEmpty;
+    return m != 0 && !isTTMove(m) && kindOf(m) == 0 && fitsNode(*position, m);
 }
 
 // Swaps the best remaining entry (the first of equals) to the cursor and consumes it. The rest

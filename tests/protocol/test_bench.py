@@ -15,7 +15,7 @@ RESULT = re.compile(r'^Time \(ms\) (\d+) Nodes (\d+) nps (\d+)$')
 
 # The node total of the 41 searches. It changes only when the search's behaviour is changed on
 # purpose; then the new total is taken from a run of the 64-bit Linux build.
-BENCH_NODES = 10080692
+BENCH_NODES = 10000175
 
 
 class Benchmark(unittest.TestCase):

@@ -144,6 +144,8 @@ TEST_F(Selector, OffersTheTTMoveThenThreatsBestFirstWithTiesInGenerationOrderThe
         {"TT move on an occupied cell", xMove(4, 3), "X2,3k6 X6,3k6 X1,3k4 X7,3k4", {}},
         // A stored move of a larger board's game names a cell that reads as empty here.
         {"TT move off this board", xMove(12, 3), "X2,3k6 X6,3k6 X1,3k4 X7,3k4", {}},
+        // A colliding entry can hold a move of the other side.
+        {"TT move of the side not to move", oMove(4, 4), "X2,3k6 X6,3k6 X1,3k4 X7,3k4", {}},
     };
     for (const Case& c : cases) {
         const bool ttOffered = c.tt == xMove(4, 4) || c.tt == xMove(6, 3);
@@ -268,6 +270,8 @@ TEST_F(Selector, KillersAndCounterMoveNeedAPlainWordOnAnEmptyCellAndComeOnce) {
         // Words of a larger board's game name cells beyond this one, which read as empty.
         {"a killer off this board is refused", 0, xMove(12, 3), xMove(2, 2), 0, {xMove(2, 2)}},
         {"a counter move off this board is refused", 0, 0, 0, xMove(3, 11), {}},
+        {"a killer of the side not to move is refused", 0, oMove(4, 4), xMove(2, 2), 0, {xMove(2, 2)}},
+        {"a counter move of the side not to move is refused", 0, 0, 0, oMove(8, 3), {}},
     };
     for (const Case& c : cases) {
         node()->killers[0] = c.killer0;

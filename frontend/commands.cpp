@@ -36,6 +36,12 @@ bool onBoard(const std::vector<uint32_t>& numbers, uint32_t width, uint32_t heig
     return numbers.size() == 2 && numbers[0] < width && numbers[1] < height;
 }
 
+// The protocol's times are unsigned and the search's limits signed: from 2^31 ms on (24 days) a
+// time would turn negative there, which means a budget of 1 ms, so it stops at the largest one.
+int32_t signedMilliseconds(uint32_t ms) {
+    return int32_t(std::min<uint32_t>(ms, uint32_t(INT32_MAX)));
+}
+
 }  // namespace
 
 std::unique_ptr<PlyStateStack>& stateStack() {
@@ -90,8 +96,8 @@ SearchLimits Game::moveLimits() const {
     SearchLimits limits{};
     limits.startTime = monotonicMilliseconds();
     limits.depth = int32_t(params->value[SearchDepthParam]) + 12;
-    limits.turnTime = int32_t(timeoutTurn);
-    limits.timeLeft = int32_t(timeLeft);
+    limits.turnTime = signedMilliseconds(timeoutTurn);
+    limits.timeLeft = signedMilliseconds(timeLeft);
     // With a clock the search is steered by time instead of a depth limit.
     if (limits.timeLeft != 0) limits.depth = 0;
     return limits;

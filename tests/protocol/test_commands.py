@@ -4,6 +4,7 @@ engine program. Run: python3 test_commands.py --engine "path/to/engine" [unittes
 import os
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True  # keeps the source tree free of caches
@@ -263,6 +264,29 @@ class Moves(EngineTest):
         self.engine.send('TURN 5,5')
         self.expect_refusal(5, 5, "ERROR opponent's move [%d,%d]")
         self.engine_move()
+        self.end()
+
+
+class Clock(EngineTest):
+    def test_times_of_two_to_the_31_ms_and_more_count_as_the_largest_time(self):
+        # Taken as negative numbers, such values would leave the move a budget of 1 ms: the
+        # reply would come at once. Taken as 2^31 - 1 ms, they leave the other setting in
+        # charge, an optimum of about 430 ms here (8000 ms left at the first move, or a turn
+        # limit of 450 ms), and no iteration may end the search before 0.36 of it has passed.
+        cases = [
+            ('INFO TIMEOUT_TURN 2147483648', 'INFO TIME_LEFT 8000'),
+            ('INFO TIMEOUT_TURN 450', 'INFO TIME_LEFT 4294967295'),
+        ]
+        for settings in cases:
+            with self.subTest(settings=settings):
+                self.engine.send('START 20')
+                self.engine.expect('OK')
+                self.board.reset()
+                self.engine.send(*settings)
+                self.engine.sync()
+                started = time.monotonic()
+                self.turn(10, 10)
+                self.assertGreater(time.monotonic() - started, 0.15, self.engine.history())
         self.end()
 
 

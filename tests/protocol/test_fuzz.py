@@ -73,6 +73,11 @@ def signed(value):
     return value - (1 << 32) if value >= 1 << 31 else value
 
 
+def time_limit(value):
+    """A protocol time as the search takes it: at most 2^31 - 1 ms."""
+    return min(value, (1 << 31) - 1)
+
+
 def abbreviated(data):
     text = repr(data)
     return text if len(text) <= 200 else '%s... (%d bytes)' % (text[:160], len(data))
@@ -163,8 +168,8 @@ class Session:
             return
         if self.time_left == 0:
             self.line('INFO TIME_LEFT 1000000')
-        turn = signed(self.timeout_turn)
-        if min(max(signed(self.time_left), 0) // 7 + 1, turn if turn > 0 else 1) > FAST_MS:
+        turn = time_limit(self.timeout_turn)
+        if min(time_limit(self.time_left) // 7 + 1, turn if turn > 0 else 1) > FAST_MS:
             self.line('INFO TIMEOUT_TURN %d' % self.rng.choice((0, 0, 1, 5, 20)))
 
     # The command loop's replies.

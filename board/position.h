@@ -3,6 +3,7 @@
 // A Position is built in place and never copied as a whole; every table is inline.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -119,7 +120,7 @@ void refreshLineWindow(Line& line, int p);
 void scanLine(Line& line, PlyState& state);
 
 // Stones and moves.
-extern const uint64_t zobristKeys[2048];
+extern const std::array<uint64_t, 2048> zobristKeys;
 constexpr uint64_t sideKey = 0x50f3f835fc7b73bcULL;
 
 void placeStoneX(Position& pos, MoveWord w);

@@ -71,7 +71,9 @@ struct Position {
     uint64_t nodes;
     SearchThread* thread;
     PlyState* state;
-    uint8_t sideToMove;  // 1 when X is to move
+    // 1 when X is to move, 0 when O is: the opposite of Colour (Colour::X is 0), so read it
+    // through sideColour rather than as a colour index.
+    uint8_t sideToMove;
     uint16_t cells[MaxCells];
     LineSlot cellSlots[MaxCells][4];  // slot 0 vertical, 1 horizontal, 2 diagonal, 3 anti-diagonal
     uint32_t emptyRows[32];           // per row y, bit x set for an empty board cell

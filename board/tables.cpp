@@ -259,6 +259,8 @@ CellClass classOfCodes(const int n[12]) {
 
 }  // namespace
 
+// The entry of one window straight from the rule, without the table build's shortcut. Only
+// the tests call it, to check the built table; no header declares it.
 uint64_t computeLineEntry(uint32_t key) {
     const HalfFields x = colourHalf(key, XCode);
     const HalfFields o = colourHalf(key, OCode);

@@ -86,6 +86,3 @@ extern uint8_t cellClassTable[CellClassTableSize];
 void buildLineTable();
 // Fills the CellClassTable; called once at start-up before any board is set up.
 void buildCellClassTable();
-
-// The LineTable entry of one window, computed from the rule alone (what buildLineTable stores).
-uint64_t computeLineEntry(uint32_t key);

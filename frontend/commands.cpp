@@ -83,6 +83,14 @@ std::unique_ptr<PlyStateStack>& stateStack() {
     return stack;
 }
 
+void Game::setUp(uint8_t boardSize) {
+    resetPosition(board, boardSize);
+    timeoutTurn = 0;
+    timeLeft = 0;
+    width = height = boardSize;
+    params = &board.params;
+}
+
 bool Game::CmdPut(uint32_t x, uint32_t y, uint16_t owner) {
     // The protocol's numbers are printed with %d: values above 2^31 - 1 show as negative.
     if (x >= board.boardSize || y >= board.boardSize) {

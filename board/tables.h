@@ -8,6 +8,7 @@
 // What one colour's stone on a cell makes on one line through it; the codes rise with the
 // threat. Each picture is the nine-cell window around the cell for X, from offset -4 to +4:
 // '*' the cell itself (empty), '.' empty, 'X' own stone, 'O' the other colour, '#' off the line.
+// The table's generator in tables.cpp checks every picture at compile time.
 enum class LineCode : uint8_t {
     Occupied = 0,     // ....O....  the cell holds a stone in no own five, or is off the line
     Dead = 1,         // ..O.*.O..  no free five-cell window passes through the cell

@@ -49,10 +49,6 @@ enum InfoKey : size_t {
     RuleKey, FolderKey, MaxMemoryKey, MatchModeKey, InfoKeyCount
 };
 
-bool onBoard(const std::vector<uint32_t>& numbers, uint32_t width, uint32_t height) {
-    return numbers.size() == 2 && numbers[0] < width && numbers[1] < height;
-}
-
 // The stone lines of a BOARD block, up to the line that ends it: "DONE", a line without three
 // numbers (reported unless it holds DONE) or three numbers whose owner is neither 1 nor 2.
 void readBoardBlock(Game& game) {
@@ -73,6 +69,10 @@ void readBoardBlock(Game& game) {
             return;
         }
     }
+}
+
+bool onBoard(const std::vector<uint32_t>& numbers, uint32_t width, uint32_t height) {
+    return numbers.size() == 2 && numbers[0] < width && numbers[1] < height;
 }
 
 }  // namespace

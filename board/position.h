@@ -3,6 +3,7 @@
 // A Position is built in place and never copied as a whole; every table is inline.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -70,7 +71,9 @@ struct Position {
     uint64_t nodes;
     SearchThread* thread;
     PlyState* state;
-    uint8_t sideToMove;  // 1 when X is to move
+    // 1 when X is to move, 0 when O is: the opposite of Colour (Colour::X is 0), so read it
+    // through sideColour rather than as a colour index.
+    uint8_t sideToMove;
     uint16_t cells[MaxCells];
     LineSlot cellSlots[MaxCells][4];  // slot 0 vertical, 1 horizontal, 2 diagonal, 3 anti-diagonal
     uint32_t emptyRows[32];           // per row y, bit x set for an empty board cell
@@ -125,7 +128,7 @@ void refreshLineWindow(Line& line, int p);
 void scanLine(Line& line, PlyState& state);
 
 // Stones and moves.
-extern const uint64_t zobristKeys[2048];
+extern const std::array<uint64_t, 2048> zobristKeys;
 constexpr uint64_t sideKey = 0x50f3f835fc7b73bcULL;
 
 void placeStoneX(Position& pos, MoveWord w);

@@ -25,16 +25,16 @@ constexpr int LastFrameStart = -1;
 // Offsets -4 to +4; anything beyond the nine cells reads as blocked.
 struct Window {
     Cell cells[9];
-    Cell at(int offset) const { return offset < -4 || offset > 4 ? Cell::Blocked : cells[offset + 4]; }
-    void set(int offset, Cell c) { cells[offset + 4] = c; }
+    constexpr Cell at(int offset) const { return offset < -4 || offset > 4 ? Cell::Blocked : cells[offset + 4]; }
+    constexpr void set(int offset, Cell c) { cells[offset + 4] = c; }
 };
 
 // A set of offsets, bit offset + 4.
 using OffsetSet = uint32_t;
 constexpr OffsetSet offsetBit(int offset) { return 1u << (offset + 4); }
 
-Window windowOf(uint32_t key, uint32_t ownCode) {
-    Window w;
+constexpr Window windowOf(uint32_t key, uint32_t ownCode) {
+    Window w{};
     for (int i = 0; i < 9; ++i) {
         const uint32_t code = (key >> (2 * i)) & 3;
         w.cells[i] = code == EmptyCode ? Cell::Empty : code == ownCode ? Cell::Own : Cell::Blocked;
@@ -42,24 +42,24 @@ Window windowOf(uint32_t key, uint32_t ownCode) {
     return w;
 }
 
-Window withOwn(Window w, int offset) {
+constexpr Window withOwn(Window w, int offset) {
     w.set(offset, Cell::Own);
     return w;
 }
 
-bool isFree(const Window& w, int start) {
+constexpr bool isFree(const Window& w, int start) {
     for (int k = start; k < start + 5; ++k)
         if (w.at(k) == Cell::Blocked) return false;
     return true;
 }
 
-bool isFull(const Window& w, int start) {
+constexpr bool isFull(const Window& w, int start) {
     for (int k = start; k < start + 5; ++k)
         if (w.at(k) != Cell::Own) return false;
     return true;
 }
 
-int ownCount(const Window& w, int start) {
+constexpr int ownCount(const Window& w, int start) {
     int n = 0;
     for (int k = start; k < start + 5; ++k) n += w.at(k) == Cell::Own;
     return n;
@@ -68,11 +68,11 @@ int ownCount(const Window& w, int start) {
 struct Run {
     int left;
     int right;
-    int length() const { return right - left + 1; }
+    constexpr int length() const { return right - left + 1; }
 };
 
 // The block of own stones that contains the centre; the centre must hold an own stone.
-Run runThroughCentre(const Window& w) {
+constexpr Run runThroughCentre(const Window& w) {
     Run r{0, 0};
     while (w.at(r.left - 1) == Cell::Own) --r.left;
     while (w.at(r.right + 1) == Cell::Own) ++r.right;
@@ -80,7 +80,7 @@ Run runThroughCentre(const Window& w) {
 }
 
 // Empty cells that extend the run through the (placed) centre to five or more.
-OffsetSet completionCells(const Window& placed) {
+constexpr OffsetSet completionCells(const Window& placed) {
     OffsetSet d = 0;
     for (int k = -4; k <= 4; ++k)
         if (placed.at(k) == Cell::Empty && runThroughCentre(withOwn(placed, k)).length() >= 5) d |= offsetBit(k);
@@ -88,7 +88,7 @@ OffsetSet completionCells(const Window& placed) {
 }
 
 // Six cells from start: both ends empty, the four inside three own stones and one empty cell.
-bool isStraightFourFrame(const Window& placed, int start) {
+constexpr bool isStraightFourFrame(const Window& placed, int start) {
     if (placed.at(start) != Cell::Empty || placed.at(start + 5) != Cell::Empty) return false;
     int own = 0, empty = 0;
     for (int k = start + 1; k <= start + 4; ++k) {
@@ -98,33 +98,33 @@ bool isStraightFourFrame(const Window& placed, int start) {
     return own == 3 && empty == 1;
 }
 
-OffsetSet emptyCellsOfFrame(const Window& placed, int start) {
+constexpr OffsetSet emptyCellsOfFrame(const Window& placed, int start) {
     OffsetSet s = 0;
     for (int k = start; k <= start + 5; ++k)
         if (placed.at(k) == Cell::Empty) s |= offsetBit(k);
     return s;
 }
 
-int leftmostFreeStart(const Window& w) {
+constexpr int leftmostFreeStart(const Window& w) {
     for (int t = FirstStart; t <= LastStart; ++t)
         if (isFree(w, t)) return t;
     return LastStart + 1;
 }
 
-int leftmostFullStart(const Window& w) {
+constexpr int leftmostFullStart(const Window& w) {
     for (int t = FirstStart; t <= LastStart; ++t)
         if (isFull(w, t)) return t;
     return 0;
 }
 
-int highestOffset(OffsetSet s) {
+constexpr int highestOffset(OffsetSet s) {
     int k = 4;
     while (!(s & offsetBit(k))) --k;
     return k;
 }
 
 // Sum over the free windows of 3 x own count + 2, the centre counted as own.
-int shapeValue(const Window& w) {
+constexpr int shapeValue(const Window& w) {
     if (w.at(0) == Cell::Blocked) return 0;
     const Window placed = withOwn(w, 0);
     int value = 0;
@@ -139,9 +139,9 @@ struct Half {
     OffsetSet answers;
 };
 
-Half half(LineCode code, int start, OffsetSet answers = 0) { return {code, -start, answers}; }
+constexpr Half half(LineCode code, int start, OffsetSet answers = 0) { return {code, -start, answers}; }
 
-Half fourHalf(const Window& placed, OffsetSet d) {
+constexpr Half fourHalf(const Window& placed, OffsetSet d) {
     int firstFour = FirstStart;
     while (!(isFree(placed, firstFour) && ownCount(placed, firstFour) == 4)) ++firstFour;
     // Starting no further left than five before the last completion cell keeps it in the mask.
@@ -149,7 +149,7 @@ Half fourHalf(const Window& placed, OffsetSet d) {
     return half(d & (d - 1) ? LineCode::OpenFour : LineCode::Four, start, d);
 }
 
-Half threeHalf(const Window& placed, Run run, int firstFrame) {
+constexpr Half threeHalf(const Window& placed, Run run, int firstFrame) {
     if (run.length() == 3) {
         OffsetSet common = emptyCellsOfFrame(placed, firstFrame);
         for (int t = firstFrame + 1; t <= LastFrameStart; ++t)
@@ -159,7 +159,7 @@ Half threeHalf(const Window& placed, Run run, int firstFrame) {
     return half(LineCode::SplitThree, firstFrame, emptyCellsOfFrame(placed, firstFrame));
 }
 
-Half twoHalf(const Window& placed, Run run) {
+constexpr Half twoHalf(const Window& placed, Run run) {
     // A free window always starts left of an open pair; the bound only keeps the loop in range.
     int start = run.left - 1;
     while (start > FirstStart && !isFree(placed, start)) --start;
@@ -167,7 +167,7 @@ Half twoHalf(const Window& placed, Run run) {
 }
 
 // The leftmost own stone that shares a free window with the centre, and the rightmost such window.
-bool looseTwoHalf(const Window& placed, Half& out) {
+constexpr bool looseTwoHalf(const Window& placed, Half& out) {
     for (int q = -4; q <= 4; ++q) {
         if (q == 0 || placed.at(q) != Cell::Own) continue;
         for (int t = LastStart; t >= FirstStart; --t) {
@@ -181,7 +181,7 @@ bool looseTwoHalf(const Window& placed, Half& out) {
 }
 
 // The line code of the centre for one colour, with the start offset and answer cells of its info.
-Half classify(const Window& w) {
+constexpr Half classify(const Window& w) {
     const Cell centre = w.at(0);
     if (centre != Cell::Empty) {
         if (centre == Cell::Own && runThroughCentre(w).length() >= 5) return half(LineCode::InFive, leftmostFullStart(w));
@@ -206,7 +206,7 @@ Half classify(const Window& w) {
     if (run.length() == 2 && placed.at(run.left - 1) == Cell::Empty && placed.at(run.right + 1) == Cell::Empty)
         return twoHalf(placed, run);
 
-    Half loose;
+    Half loose{};
     if (looseTwoHalf(placed, loose)) return loose;
     return half(LineCode::Lone, firstFree);
 }
@@ -219,7 +219,7 @@ struct HalfFields {
     uint32_t info;
 };
 
-HalfFields colourHalf(uint32_t key, uint32_t ownCode) {
+constexpr HalfFields colourHalf(uint32_t key, uint32_t ownCode) {
     const Window w = windowOf(key, ownCode);
     const Half h = classify(w);
     const uint32_t code = +h.code;
@@ -257,13 +257,62 @@ CellClass classOfCodes(const int n[12]) {
     return CellClass::None;
 }
 
-}  // namespace
-
-uint64_t computeLineEntry(uint32_t key) {
+constexpr uint64_t lineEntryOf(uint32_t key) {
     const HalfFields x = colourHalf(key, XCode);
     const HalfFields o = colourHalf(key, OCode);
     return makeLineEntry(x.code, o.code, x.value, o.value, x.info, o.info);
 }
+
+}  // namespace
+
+// The entry of one window straight from the rule, without the table build's shortcut. Only
+// the tests call it, to check the built table; no header declares it.
+uint64_t computeLineEntry(uint32_t key) { return lineEntryOf(key); }
+
+namespace {
+
+// A window drawn from offset -4 to +4: '.' empty, 'X', 'O', '#' off the line.
+constexpr uint32_t keyOfDrawing(const char (&drawing)[10]) {
+    uint32_t key = 0;
+    for (int i = 0; i < 9; ++i) {
+        const char c = drawing[i];
+        key |= (c == 'X' ? XCode : c == 'O' ? OCode : c == '#' ? 3u : EmptyCode) << (2 * i);
+    }
+    return key;
+}
+
+constexpr bool drawsCodeX(const char (&drawing)[10], LineCode x) {
+    return codeXOf(lineEntryOf(keyOfDrawing(drawing))) == +x;
+}
+
+constexpr bool drawsHalves(const char (&drawing)[10], LineCode x, uint32_t valueX, LineCode o, uint32_t valueO) {
+    const uint64_t e = lineEntryOf(keyOfDrawing(drawing));
+    return codeXOf(e) == +x && valueXOf(e) == valueX && codeOOf(e) == +o && valueOOf(e) == valueO;
+}
+
+// The pictures beside LineCode, with the centre '*' written as empty.
+static_assert(drawsCodeX("....O....", LineCode::Occupied));
+static_assert(drawsCodeX("..O...O..", LineCode::Dead));
+static_assert(drawsCodeX(".........", LineCode::Lone));
+static_assert(drawsCodeX("..X......", LineCode::LooseTwo));
+static_assert(drawsCodeX("...X.....", LineCode::Two));
+static_assert(drawsCodeX(".OXX.....", LineCode::ClosedThree));
+static_assert(drawsCodeX("..X..X...", LineCode::SplitThree));
+static_assert(drawsCodeX("..XX.....", LineCode::OpenThree));
+static_assert(drawsCodeX("OXXX.....", LineCode::Four));
+static_assert(drawsCodeX(".XXX.....", LineCode::OpenFour));
+static_assert(drawsCodeX("XXXX.....", LineCode::Five));
+static_assert(drawsCodeX("XXXXX....", LineCode::InFive));
+
+// Windows that show how the two colours see one line, with the shape values.
+static_assert(drawsHalves("...X.X...", LineCode::OpenThree, 49, LineCode::Dead, 0));
+static_assert(drawsHalves(".X.X.....", LineCode::SplitThree, 43, LineCode::Lone, 5));
+static_assert(drawsHalves(".XX..X...", LineCode::Four, 52, LineCode::Dead, 0));
+static_assert(drawsHalves("XXXXX....", LineCode::InFive, 55, LineCode::Occupied, 0));
+static_assert(drawsHalves(".....O...", LineCode::Lone, 5, LineCode::Two, 37));
+static_assert(drawsHalves("#........", LineCode::Lone, 20, LineCode::Lone, 20));
+
+}  // namespace
 
 // Every half is the X half of one of the 3^9 keys without O stones. Those are computed first
 // into their own entries' X fields; the second pass copies X fields from there. It may

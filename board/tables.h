@@ -5,31 +5,39 @@
 
 #include <cstdint>
 
+// What one colour's stone on a cell makes on one line through it; the codes rise with the
+// threat. Each picture is the nine-cell window around the cell for X, from offset -4 to +4:
+// '*' the cell itself (empty), '.' empty, 'X' own stone, 'O' the other colour, '#' off the line.
+// The table's generator in tables.cpp checks every picture at compile time.
 enum class LineCode : uint8_t {
-    Occupied = 0,
-    Dead = 1,
-    Lone = 2,
-    LooseTwo = 3,
-    Two = 4,
-    ClosedThree = 5,
-    SplitThree = 6,
-    OpenThree = 7,
-    Four = 8,
-    OpenFour = 9,
-    Five = 10,
-    InFive = 11,
+    Occupied = 0,     // ....O....  the cell holds a stone in no own five, or is off the line
+    Dead = 1,         // ..O.*.O..  no free five-cell window passes through the cell
+    Lone = 2,         // ....*....  free windows, none holding an own stone
+    LooseTwo = 3,     // ..X.*....  an own stone shares a free window with the cell
+    Two = 4,          // ...X*....  an open pair
+    ClosedThree = 5,  // .OXX*....  three in a free window: a four can follow, a straight four not
+    SplitThree = 6,   // ..X.*X...  a straight four can follow; the run through the cell is not three
+    OpenThree = 7,    // ..XX*....  a straight four can follow from a run of three
+    Four = 8,         // OXXX*....  one further cell completes five
+    OpenFour = 9,     // .XXX*....  two further cells complete five (a straight four)
+    Five = 10,        // XXXX*....  the stone completes five or more
+    InFive = 11,      // XXXXX....  the cell holds an own stone in a run of five or more
 };
 
+// What one colour's four line codes through a cell add up to: the threat classes that move
+// generation, the win-race tests and the evaluation count. A cell takes the first class whose
+// rule it meets in the order InFive, Five, OpenFour, FourThree, DoubleThree, ClosedThreeCombo,
+// Four, Three, so a four beside a closed three is a ClosedThreeCombo, not a Four.
 enum class CellClass : uint8_t {
-    None = 0,
-    Three = 1,
-    ClosedThreeCombo = 2,
-    DoubleThree = 3,
-    Four = 4,
-    FourThree = 5,
-    OpenFour = 6,
-    Five = 7,
-    InFive = 8,
+    None = 0,              // nothing below; a lone closed three counts for nothing
+    Three = 1,             // one split or open three
+    ClosedThreeCombo = 2,  // a closed three with a three, a four or a second closed three
+    DoubleThree = 3,       // two split or open threes on different lines
+    Four = 4,              // one four
+    FourThree = 5,         // one four and a split or open three
+    OpenFour = 6,          // an open four, or fours on two lines
+    Five = 7,              // the stone completes five
+    InFive = 8,            // the cell holds a stone of an own five
 };
 
 constexpr unsigned operator+(LineCode c) { return unsigned(c); }
@@ -79,6 +87,3 @@ extern uint8_t cellClassTable[CellClassTableSize];
 void buildLineTable();
 // Fills the CellClassTable; called once at start-up before any board is set up.
 void buildCellClassTable();
-
-// The LineTable entry of one window, computed from the rule alone (what buildLineTable stores).
-uint64_t computeLineEntry(uint32_t key);

@@ -15,9 +15,26 @@
 
 namespace {
 
+// The protocol's commands, by the letter each keeps in the command table.
+enum class CommandCode : char {
+    About = 'A',
+    Begin = 'B',
+    End = 'E',
+    Eval = 'V',
+    Turn = 'T',
+    Takeback = 'K',
+    Board = 'O',
+    Play = 'P',
+    Start = 'S',
+    Restart = 'R',
+    Info = 'I',
+    Params = 'M',
+    Unknown = 'U',  // the line begins with no keyword
+};
+
 struct CommandEntry {
     TextBuffer keyword;
-    char code;
+    CommandCode code;
 };
 
 // The line begins with word when the word's first occurrence in it is at position 0.
@@ -31,6 +48,28 @@ enum InfoKey : size_t {
     TimeoutMatchKey, TimeoutTurnKey, TimeLeftKey, GameTypeKey,
     RuleKey, FolderKey, MaxMemoryKey, MatchModeKey, InfoKeyCount
 };
+
+// The stone lines of a BOARD block, up to the line that ends it: "DONE", a line without three
+// numbers (reported unless it holds DONE) or three numbers whose owner is neither 1 nor 2.
+void readBoardBlock(Game& game) {
+    const TextBuffer done("DONE");
+    for (;;) {
+        const TextBuffer stoneLine = game.readLine();
+        const std::vector<uint32_t> numbers = parseNumbers(stoneLine);
+        if (numbers.size() == 3 && numbers[2] == 1) {
+            if (!game.CmdPut(numbers[0], numbers[1], OwnerX))
+                game.reply("ERROR my move [%d,%d]", int(numbers[0]), int(numbers[1]));
+        } else if (numbers.size() == 3 && numbers[2] == 2) {
+            if (!game.CmdPut(numbers[0], numbers[1], OwnerO))
+                game.reply("ERROR opponent's move [%d,%d]", int(numbers[0]), int(numbers[1]));
+        } else {
+            size_t pos = 0;
+            if (numbers.size() != 3 && !stoneLine.find(done, pos))
+                game.reply("ERROR x,y,who or DONE expected after BOARD");
+            return;
+        }
+    }
+}
 
 bool onBoard(const std::vector<uint32_t>& numbers, uint32_t width, uint32_t height) {
     return numbers.size() == 2 && numbers[0] < width && numbers[1] < height;
@@ -48,6 +87,14 @@ std::unique_ptr<PlyStateStack>& stateStack() {
     // One zeroed record; the first search hands the stack to the search pool for good.
     static std::unique_ptr<PlyStateStack> stack = std::make_unique<PlyStateStack>(1);
     return stack;
+}
+
+void Game::setUp(uint8_t boardSize) {
+    resetPosition(board, boardSize);
+    timeoutTurn = 0;
+    timeLeft = 0;
+    width = height = boardSize;
+    params = &board.params;
 }
 
 bool Game::CmdPut(uint32_t x, uint32_t y, uint16_t owner) {
@@ -115,22 +162,24 @@ void Game::CmdThink() {
 }
 
 void Game::CmdLoop() {
+    using Code = CommandCode;
     const CommandEntry commandTable[] = {
-        {TextBuffer("ABOUT"), 'A'}, {TextBuffer("BEGIN"), 'B'},   {TextBuffer("END"), 'E'},
-        {TextBuffer("EVAL"), 'V'},  {TextBuffer("TURN"), 'T'},    {TextBuffer("TAKEBACK"), 'K'},
-        {TextBuffer("BOARD"), 'O'}, {TextBuffer("PLAY"), 'P'},    {TextBuffer("START"), 'S'},
-        {TextBuffer("RESTART"), 'R'}, {TextBuffer("INFO"), 'I'}, {TextBuffer("PARAMS"), 'M'},
+        {TextBuffer("ABOUT"), Code::About}, {TextBuffer("BEGIN"), Code::Begin},
+        {TextBuffer("END"), Code::End}, {TextBuffer("EVAL"), Code::Eval},
+        {TextBuffer("TURN"), Code::Turn}, {TextBuffer("TAKEBACK"), Code::Takeback},
+        {TextBuffer("BOARD"), Code::Board}, {TextBuffer("PLAY"), Code::Play},
+        {TextBuffer("START"), Code::Start}, {TextBuffer("RESTART"), Code::Restart},
+        {TextBuffer("INFO"), Code::Info}, {TextBuffer("PARAMS"), Code::Params},
     };
     const TextBuffer infoKeys[InfoKeyCount] = {
         TextBuffer("TIMEOUT_MATCH"), TextBuffer("TIMEOUT_TURN"), TextBuffer("TIME_LEFT"),
         TextBuffer("GAME_TYPE"),     TextBuffer("RULE"),         TextBuffer("FOLDER"),
         TextBuffer("MAX_MEMORY"),    TextBuffer("MATCH_MODE"),
     };
-    const TextBuffer done("DONE");
 
     for (;;) {
         const TextBuffer line = readLine();
-        char code = 'U';
+        Code code = Code::Unknown;
         TextBuffer arguments;
         for (const CommandEntry& entry : commandTable)
             if (beginsWith(line, entry.keyword)) {
@@ -140,22 +189,22 @@ void Game::CmdLoop() {
             }
 
         switch (code) {
-        case 'A':
+        case Code::About:
             reply("name=\"Kestrune\", version=\"%d.%d.%d.%d\", author=\"Dolvane\", country=\"CZ\"",
                   0, 4, 4, 1173);
             break;
-        case 'B':
+        case Code::Begin:
             CmdThink();
             break;
-        case 'E':
+        case Code::End:
             return;
-        case 'V':
+        case Code::Eval:
             if (board.sideToMove)
                 threatLadderX(board);
             else
                 threatLadderO(board);
             break;
-        case 'T': {
+        case Code::Turn: {
             const std::vector<uint32_t> numbers = parseNumbers(arguments);
             if (onBoard(numbers, width, height)) {
                 if (!CmdPut(numbers[0], numbers[1], OwnerO))
@@ -166,7 +215,7 @@ void Game::CmdLoop() {
             CmdThink();
             break;
         }
-        case 'K': {
+        case Code::Takeback: {
             const std::vector<uint32_t> numbers = parseNumbers(arguments);
             if (!onBoard(numbers, width, height)) {
                 reply("ERROR bad coordinates");
@@ -178,26 +227,11 @@ void Game::CmdLoop() {
             }
             break;
         }
-        case 'O':
-            for (;;) {
-                const TextBuffer stoneLine = readLine();
-                const std::vector<uint32_t> numbers = parseNumbers(stoneLine);
-                if (numbers.size() == 3 && numbers[2] == 1) {
-                    if (!CmdPut(numbers[0], numbers[1], OwnerX))
-                        reply("ERROR my move [%d,%d]", int(numbers[0]), int(numbers[1]));
-                } else if (numbers.size() == 3 && numbers[2] == 2) {
-                    if (!CmdPut(numbers[0], numbers[1], OwnerO))
-                        reply("ERROR opponent's move [%d,%d]", int(numbers[0]), int(numbers[1]));
-                } else {
-                    size_t pos = 0;
-                    if (numbers.size() != 3 && !stoneLine.find(done, pos))
-                        reply("ERROR x,y,who or DONE expected after BOARD");
-                    break;
-                }
-            }
+        case Code::Board:
+            readBoardBlock(*this);
             CmdThink();
             break;
-        case 'P': {
+        case Code::Play: {
             const std::vector<uint32_t> numbers = parseNumbers(arguments);
             if (!onBoard(numbers, width, height))
                 reply("ERROR bad coordinates");
@@ -205,7 +239,7 @@ void Game::CmdLoop() {
                 reply("ERROR my move [%d,%d]", int(numbers[0]), int(numbers[1]));
             break;
         }
-        case 'S': {
+        case Code::Start: {
             const std::vector<uint32_t> numbers = parseNumbers(arguments);
             // Stones may only stand on boards of at most MaxStoneBoardSize cells a side.
             if (numbers.size() == 1 && numbers[0] >= 5 && numbers[0] <= MaxStoneBoardSize) {
@@ -218,11 +252,11 @@ void Game::CmdLoop() {
             }
             break;
         }
-        case 'R':
+        case Code::Restart:
             setupBoard(board, false);
             CmdThink();
             break;
-        case 'I':
+        case Code::Info:
             for (size_t key = 0; key < InfoKeyCount; ++key) {
                 if (!beginsWith(arguments, infoKeys[key])) continue;
                 const std::vector<uint32_t> numbers =
@@ -234,9 +268,9 @@ void Game::CmdLoop() {
                 break;
             }
             break;
-        case 'M':
+        case Code::Params:
             break;
-        default:
+        case Code::Unknown:
             reply("UNKNOWN %s", line.text());
             break;
         }

@@ -13,6 +13,8 @@
 #include "search/thread.h"
 
 constexpr int ReplyBufferSize = 1024;
+// The board size the engine plays on until START sets another.
+constexpr uint8_t DefaultBoardSize = 20;
 
 // readLine and reply use only the two streams; everything else serves the command loop.
 class Game {
@@ -21,9 +23,13 @@ public:
     Position board;
     uint32_t timeoutTurn = 0;  // ms, the last INFO TIMEOUT_TURN; the per-move limit
     uint32_t timeLeft = 0;     // ms, the last INFO TIME_LEFT; 0 asks for a depth-limited search
-    uint8_t width = 20;        // width and height always equal board.boardSize
-    uint8_t height = 20;
+    uint8_t width = DefaultBoardSize;  // width and height always equal board.boardSize
+    uint8_t height = DefaultBoardSize;
     ParamSet* params = nullptr;  // board's parameters ("Search depth")
+
+    // Readies the game for the command loop: an empty board of the given size with X to move
+    // and the built-in parameters decoded, and no clock settings yet.
+    void setUp(uint8_t boardSize);
 
     // Runs the protocol until END.
     void CmdLoop();

@@ -39,12 +39,7 @@ int main(int argc, char** argv) {
     }
 
     Game game{};  // zeroed, so no field of the board is ever read before it is set
-    resetPosition(game.board, 20);
-    game.timeoutTurn = 0;
-    game.timeLeft = 0;
-    game.width = 20;
-    game.height = 20;
-    game.params = &game.board.params;
+    game.setUp(DefaultBoardSize);
     game.CmdLoop();
     return 0;  // the game's parameter storage goes with it
 }

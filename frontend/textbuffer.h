@@ -7,7 +7,6 @@
 
 // The text is the run of characters before the first NUL; every operation counts it anew
 // from there (after storing a NUL at position `capacity`), never from `length`.
-// Fields are public so that tests can check the storage rules they stand for.
 class TextBuffer {
 public:
     static constexpr size_t InlineCapacity = 29;
@@ -40,6 +39,10 @@ public:
     TextBuffer trim() const;
     bool find(const TextBuffer& needle, size_t& pos) const;
 
+private:
+    // The tests check the storage rules on these fields through this one friend.
+    friend struct TextBufferProbe;
+
     char* data;
     char* heapBlock = nullptr;
     size_t capacity = 0;  // characters the storage holds, its terminating NUL not counted
@@ -48,7 +51,6 @@ public:
     char spare = 0;  // handed out by operator[] for indexes outside the text
     uint8_t ownsHeap = 0;
 
-private:
     // Copies n characters from text to the start of the storage and records the length.
     void copyIn(const char* text, size_t n);
 };

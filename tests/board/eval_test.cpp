@@ -8,6 +8,7 @@
 
 #include "board/eval.h"
 #include "board/tables.h"
+#include "tests/board/boards.h"
 #include "tests/board/compare.h"
 #include "tests/fixture.h"
 
@@ -96,34 +97,8 @@ struct LadderCase {
 
 // X is to move in every drawing; each case runs again with the colours exchanged and O to move.
 const LadderCase ladderCases[] = {
-    {"own five point comes before the opponent's two",
-     {
-         "..........",
-         "XOOOO.....",
-         "..........",
-         ".OOOOX....",
-         "..........",
-         "..........",
-         "..XXXX....",
-         "..........",
-         "..........",
-         "..........",
-     },
-     1, 0},
-    {"two five points of the opponent cannot both be blocked",
-     {
-         "..........",
-         "XOOOO.....",
-         "..........",
-         ".OOOOX....",
-         "..........",
-         "..........",
-         "..........",
-         "..........",
-         "..........",
-         "..........",
-     },
-     -2, 0},
+    {"own five point comes before the opponent's two", FivePointsOnBothSides, 1, 0},
+    {"two five points of the opponent cannot both be blocked", OpponentFivePoints, -2, 0},
     {"forced block, then the opponent's open three becomes an open four",
      {
          "..........",
@@ -359,32 +334,8 @@ TEST(ThreatRace, DrawnThreatsDecideTheRace) {
         bool winning, underThreat;
     };
     const Case cases[] = {
-        {"an open three against nothing",
-         {
-             ".........",
-             ".........",
-             "..XXX....",
-             ".........",
-             ".........",
-             ".........",
-             ".........",
-             ".........",
-             ".........",
-         },
-         Colour::X, true, false},
-        {"the same open three seen by the opponent",
-         {
-             ".........",
-             ".........",
-             "..XXX....",
-             ".........",
-             ".........",
-             ".........",
-             ".........",
-             ".........",
-             ".........",
-         },
-         Colour::O, false, true},
+        {"an open three against nothing", LoneOpenThree, Colour::X, true, false},
+        {"the same open three seen by the opponent", LoneOpenThree, Colour::O, false, true},
         {"a closed four point is no race level",
          {
              ".........",

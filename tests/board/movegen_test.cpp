@@ -7,20 +7,18 @@
 
 #include "board/movegen.h"
 #include "board/tables.h"
+#include "tests/board/boards.h"
+#include "tests/board/compare.h"
 #include "tests/fixture.h"
 
 namespace {
 
 using Generator = ScoredMove* (*)(Position&, ScoredMove*);
 
-std::string cellText(MoveWord w) {
-    return "(" + std::to_string(xOf(w)) + "," + std::to_string(yOf(w)) + ")";
-}
-
 // A list as "(x,y) (x,y) ...", in its order.
 std::string listed(const ScoredMove* begin, const ScoredMove* end) {
     std::string text;
-    for (const ScoredMove* m = begin; m != end; ++m) text += (text.empty() ? "" : " ") + cellText(m->move);
+    for (const ScoredMove* m = begin; m != end; ++m) text += (text.empty() ? "" : " ") + cellName(m->move);
     return text;
 }
 
@@ -29,7 +27,7 @@ std::string starredCells(const Rows& rows) {
     std::string text;
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x)
-            if (rows[y][x] == '*') text += (text.empty() ? "" : " ") + cellText(makeCell(uint32_t(x), uint32_t(y)));
+            if (rows[y][x] == '*') text += (text.empty() ? "" : " ") + cellName(makeCell(uint32_t(x), uint32_t(y)));
     return text;
 }
 
@@ -44,9 +42,9 @@ Rows withoutMarks(Rows rows) {
 ::testing::AssertionResult allOwnedBy(const ScoredMove* begin, const ScoredMove* end, uint32_t owner,
                                       bool forced) {
     for (const ScoredMove* m = begin; m != end; ++m) {
-        if (ownerOf(m->move) != owner) return ::testing::AssertionFailure() << cellText(m->move) << " has another owner";
+        if (ownerOf(m->move) != owner) return ::testing::AssertionFailure() << cellName(m->move) << " has another owner";
         if (isForced(m->move) != forced)
-            return ::testing::AssertionFailure() << cellText(m->move) << (forced ? " is not forced" : " is forced");
+            return ::testing::AssertionFailure() << cellName(m->move) << (forced ? " is not forced" : " is forced");
     }
     return ::testing::AssertionSuccess();
 }
@@ -189,7 +187,7 @@ TEST(NearOnLine, IsTrueUpToThreeStepsAlongARowColumnOrDiagonal) {
         {10, 10, 12, 13, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(cellText(makeCell(c.xa, c.ya)) + " " + cellText(makeCell(c.xb, c.yb)));
+        SCOPED_TRACE(cellName(makeCell(c.xa, c.ya)) + " " + cellName(makeCell(c.xb, c.yb)));
         // Owner and pattern bits play no part.
         EXPECT_EQ(isNearOnLine(makeCell(c.xa, c.ya) | OwnerX | 0x3u << 25, makeCell(c.xb, c.yb) | OwnerO),
                   c.expected);
@@ -309,34 +307,8 @@ TEST(DefenceMoves, StagesRunInOrderAndOnlyFivePointsAreForced) {
         bool forced;
     };
     const Case cases[] = {
-        {"own five points first",
-         {
-             "..........",
-             "XOOOO.....",
-             "..........",
-             ".OOOOX....",
-             "..........",
-             "..........",
-             "..XXXX....",
-             "..........",
-             "..........",
-             "..........",
-         },
-         Colour::X, "(1,6) (6,6)", true},
-        {"the opponent's five points",
-         {
-             "..........",
-             "XOOOO.....",
-             "..........",
-             ".OOOOX....",
-             "..........",
-             "..........",
-             "..........",
-             "..........",
-             "..........",
-             "..........",
-         },
-         Colour::X, "(5,1) (0,3)", true},
+        {"own five points first", FivePointsOnBothSides, Colour::X, "(1,6) (6,6)", true},
+        {"the opponent's five points", OpponentFivePoints, Colour::X, "(5,1) (0,3)", true},
         {"own open fours, bare when there are two, with the opponent's four points",
          openThreeAgainstClosedThree, Colour::X, "(1,2) (5,2) (4,4) (3,4)", false},
         {"the opponent's open fours, with own four points", openThreeAgainstClosedThree, Colour::O,
@@ -359,17 +331,7 @@ TEST(DefenceMoves, StagesRunInOrderAndOnlyFivePointsAreForced) {
          Colour::X, "(5,5) (5,2) (5,6) (2,5) (6,5) (5,9) (6,9)", false},
         {"the opponent's double three, expanded", oneDoubleThree, Colour::O,
          "(5,5) (5,2) (5,6) (2,5) (6,5) (5,9) (6,9)", false},
-        {"nothing to defend",
-         {
-             ".......",
-             ".......",
-             "..X....",
-             "...O...",
-             ".......",
-             ".......",
-             ".......",
-         },
-         Colour::X, "", false},
+        {"nothing to defend", TwoLoneStones, Colour::X, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -268,11 +268,19 @@ TEST(PositionCopy, KeyIsTheStoneKeysAndTheSideKeyWhenOIsToMove) {
 }
 
 TEST(HashKeys, AreDistinctAndNonZero) {
-    std::vector<uint64_t> keys(zobristKeys, zobristKeys + 2048);
+    std::vector<uint64_t> keys(zobristKeys.begin(), zobristKeys.end());
     keys.push_back(sideKey);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
     EXPECT_NE(keys.front(), 0u);
+}
+
+// Table hits, and so every pinned node count, depend on these values: the generator must keep
+// producing exactly them.
+TEST(HashKeys, KeepTheirPinnedValues) {
+    EXPECT_EQ(zobristKeys[0], 0x2cb0f69f4abea221ULL);
+    EXPECT_EQ(zobristKeys[1024], 0x1e7dd05bec4c7372ULL);
+    EXPECT_EQ(zobristKeys[2047], 0x71ef020bb71b64acULL);
 }
 
 TEST(Moves, KeyAfterAMoveIsTheKeyOfTheCopiedResult) {

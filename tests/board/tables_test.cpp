@@ -7,6 +7,9 @@
 #include "board/tables.h"
 #include "tests/board/sha256.h"
 
+// The table's generating rule for one window, from board/tables.cpp: the tests' one way in.
+uint64_t computeLineEntry(uint32_t key);
+
 namespace {
 
 // A window drawn from offset -4 to +4: '.' empty, 'X', 'O', '#' off the line.

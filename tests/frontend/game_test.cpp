@@ -22,9 +22,7 @@ using Lines = std::vector<std::string>;
 // A game on an empty board of the given size, as main sets it up, replying into a file.
 std::unique_ptr<Game> newGame(int size, const std::string& input = "") {
     auto game = std::make_unique<Game>();
-    resetPosition(game->board, uint8_t(size));
-    game->width = game->height = uint8_t(size);
-    game->params = &game->board.params;
+    game->setUp(uint8_t(size));
     game->output = std::tmpfile();
     game->input = std::tmpfile();
     std::fwrite(input.data(), 1, input.size(), game->input);

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "frontend/game.h"
+#include "tests/frontend/textbuffer_probe.h"
 
 namespace {
+
+using Probe = TextBufferProbe;
 
 // A temporary file holding the given bytes, rewound for reading.
 FILE* inputOf(const std::string& bytes) {
@@ -138,10 +141,10 @@ TEST(LineInput, ReturnedLineIsSizedToItsText) {
     Game game;
     game.input = in;
     const TextBuffer longLine = readGuarded(game);
-    EXPECT_EQ(longLine.capacity, 40u);
+    EXPECT_EQ(Probe::capacity(longLine), 40u);
     const TextBuffer shortLine = readGuarded(game);
-    EXPECT_EQ(shortLine.capacity, 8u);
-    EXPECT_EQ(shortLine.data, shortLine.inlineStore);
+    EXPECT_EQ(Probe::capacity(shortLine), 8u);
+    EXPECT_EQ(Probe::data(shortLine), Probe::inlineStore(shortLine));
     std::fclose(in);
 }
 

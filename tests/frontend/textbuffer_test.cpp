@@ -6,21 +6,24 @@
 #include <vector>
 
 #include "frontend/textbuffer.h"
+#include "tests/frontend/textbuffer_probe.h"
 
 namespace {
 
+using Probe = TextBufferProbe;
+
 bool holdsInline(const TextBuffer& b) {
-    return b.data == b.inlineStore && b.heapBlock == nullptr && b.ownsHeap == 0;
+    return Probe::data(b) == Probe::inlineStore(b) && Probe::heapBlock(b) == nullptr && Probe::ownsHeap(b) == 0;
 }
 
 bool holdsHeap(const TextBuffer& b) {
-    return b.data == b.heapBlock && b.heapBlock != nullptr && b.ownsHeap == 1;
+    return Probe::data(b) == Probe::heapBlock(b) && Probe::heapBlock(b) != nullptr && Probe::ownsHeap(b) == 1;
 }
 
 // Every byte from the end of the text up to and including position capacity is zero.
 bool zeroBehindText(const TextBuffer& b) {
-    for (size_t i = b.size(); i <= b.capacity; ++i) {
-        if (b.data[i] != '\0') return false;
+    for (size_t i = b.size(); i <= Probe::capacity(b); ++i) {
+        if (Probe::data(b)[i] != '\0') return false;
     }
     return true;
 }
@@ -52,8 +55,8 @@ TEST(TextBuffer, ConstructionChoosesInlineUpToTwentyNineCharacters) {
     };
     for (const Case& c : cases) {
         const TextBuffer b(c.text);
-        EXPECT_EQ(b.capacity, c.capacity) << c.name;
-        EXPECT_EQ(b.length, c.expected.size()) << c.name;
+        EXPECT_EQ(Probe::capacity(b), c.capacity) << c.name;
+        EXPECT_EQ(Probe::length(b), c.expected.size()) << c.name;
         EXPECT_EQ(std::string(b.text()), c.expected) << c.name;
         EXPECT_TRUE(c.heap ? holdsHeap(b) : holdsInline(b)) << c.name;
         EXPECT_TRUE(zeroBehindText(b)) << c.name;
@@ -62,11 +65,11 @@ TEST(TextBuffer, ConstructionChoosesInlineUpToTwentyNineCharacters) {
 
 TEST(TextBuffer, SingleCharacterBufferHasCapacityOneEvenForNul) {
     const TextBuffer a('A');
-    EXPECT_EQ(a.capacity, 1u);
+    EXPECT_EQ(Probe::capacity(a), 1u);
     EXPECT_STREQ(a.text(), "A");
     EXPECT_TRUE(holdsInline(a));
     const TextBuffer nul('\0');
-    EXPECT_EQ(nul.capacity, 1u);
+    EXPECT_EQ(Probe::capacity(nul), 1u);
     EXPECT_EQ(nul.size(), 0u);
 }
 
@@ -75,17 +78,17 @@ TEST(TextBuffer, CopyKeepsCapacityAndMoveShrinksToText) {
     ASSERT_TRUE(holdsHeap(source));
 
     const TextBuffer copy(source);
-    EXPECT_EQ(copy.capacity, 40u);
+    EXPECT_EQ(Probe::capacity(copy), 40u);
     EXPECT_TRUE(holdsHeap(copy));
-    EXPECT_NE(copy.heapBlock, source.heapBlock);
+    EXPECT_NE(Probe::heapBlock(copy), Probe::heapBlock(source));
     EXPECT_STREQ(copy.text(), "AB");
     EXPECT_TRUE(zeroBehindText(copy));
 
     const TextBuffer moved(std::move(source));
-    EXPECT_EQ(moved.capacity, 2u);
+    EXPECT_EQ(Probe::capacity(moved), 2u);
     EXPECT_TRUE(holdsInline(moved));
     EXPECT_STREQ(moved.text(), "AB");
-    EXPECT_EQ(source.capacity, 0u);
+    EXPECT_EQ(Probe::capacity(source), 0u);
     EXPECT_TRUE(holdsInline(source));
     EXPECT_EQ(source.size(), 0u);
 }
@@ -111,22 +114,22 @@ TEST(TextBuffer, MoveAssignmentGrowsOnlyForALargerSource) {
         TextBuffer source = withCapacity(c.sourceCapacity, c.sourceText);
         target = std::move(source);
         EXPECT_STREQ(target.text(), c.sourceText) << c.name;
-        EXPECT_EQ(target.capacity, c.capacity) << c.name;
+        EXPECT_EQ(Probe::capacity(target), c.capacity) << c.name;
         EXPECT_TRUE(c.heap ? holdsHeap(target) : holdsInline(target)) << c.name;
         EXPECT_TRUE(zeroBehindText(target)) << c.name;
-        EXPECT_EQ(source.capacity, 0u) << c.name;
+        EXPECT_EQ(Probe::capacity(source), 0u) << c.name;
         EXPECT_TRUE(holdsInline(source)) << c.name;
     }
 }
 
 TEST(TextBuffer, ClearEmptiesTextButKeepsStorage) {
     TextBuffer b = withCapacity(40, "SOME TEXT");
-    char* const block = b.heapBlock;
+    const char* const block = Probe::heapBlock(b);
     b.clear();
     EXPECT_EQ(b.size(), 0u);
-    EXPECT_EQ(b.length, 0u);
-    EXPECT_EQ(b.capacity, 40u);
-    EXPECT_EQ(b.heapBlock, block);
+    EXPECT_EQ(Probe::length(b), 0u);
+    EXPECT_EQ(Probe::capacity(b), 40u);
+    EXPECT_EQ(Probe::heapBlock(b), block);
     EXPECT_TRUE(zeroBehindText(b));
 }
 
@@ -138,16 +141,16 @@ TEST(TextBuffer, AppendingOneCharacterAtATimeDoublesCapacity) {
         const char c = static_cast<char>('a' + i % 26);
         b.append(c);
         expected += c;
-        if (capacities.empty() || capacities.back() != b.capacity) {
-            capacities.push_back(b.capacity);
+        if (capacities.empty() || capacities.back() != Probe::capacity(b)) {
+            capacities.push_back(Probe::capacity(b));
             // Up to 16 the store is the inline one; from 32 on it is a heap block.
-            EXPECT_TRUE(b.capacity <= 16 ? holdsInline(b) : holdsHeap(b)) << b.capacity;
+            EXPECT_TRUE(Probe::capacity(b) <= 16 ? holdsInline(b) : holdsHeap(b)) << Probe::capacity(b);
         }
         ASSERT_EQ(std::string(b.text()), expected);
         EXPECT_TRUE(zeroBehindText(b));
     }
     EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 8, 16, 32, 64}));
-    EXPECT_EQ(b.length, 40u);
+    EXPECT_EQ(Probe::length(b), 40u);
 }
 
 TEST(TextBuffer, AppendingGrowsToTheExactSumAndNulOnlyGrows) {
@@ -170,7 +173,7 @@ TEST(TextBuffer, AppendingGrowsToTheExactSumAndNulOnlyGrows) {
         TextBuffer b = withCapacity(c.capacity, c.text);
         b.append(TextBuffer(c.added));
         EXPECT_EQ(std::string(b.text()), std::string(c.text) + c.added) << c.name;
-        EXPECT_EQ(b.capacity, c.capacityAfter) << c.name;
+        EXPECT_EQ(Probe::capacity(b), c.capacityAfter) << c.name;
         EXPECT_TRUE(c.heap ? holdsHeap(b) : holdsInline(b)) << c.name;
         EXPECT_TRUE(zeroBehindText(b)) << c.name;
     }
@@ -178,7 +181,7 @@ TEST(TextBuffer, AppendingGrowsToTheExactSumAndNulOnlyGrows) {
     TextBuffer full("ABCD");
     full.append('\0');
     EXPECT_STREQ(full.text(), "ABCD");
-    EXPECT_EQ(full.capacity, 8u);
+    EXPECT_EQ(Probe::capacity(full), 8u);
 
     TextBuffer self("ABCDEFGHIJKLMNOPQRST");
     self.append(self);
@@ -214,14 +217,14 @@ TEST(TextBuffer, SubstrGivesEmptyBufferForRangesPastTheEnd) {
         const TextBuffer s = c.count == toEnd ? b.substr(c.pos) : b.substr(c.pos, c.count);
         const std::string label = std::string(c.text) + " " + std::to_string(c.pos) + "," + std::to_string(c.count);
         EXPECT_STREQ(s.text(), c.expected) << label;
-        EXPECT_EQ(s.capacity, c.capacity) << label;
+        EXPECT_EQ(Probe::capacity(s), c.capacity) << label;
         EXPECT_TRUE(holdsInline(s)) << label;
     }
 
     const std::string longText = "TURN " + std::string(40, '7');
     const TextBuffer tail = TextBuffer(longText.c_str()).substr(5);
     EXPECT_EQ(std::string(tail.text()), std::string(40, '7'));
-    EXPECT_EQ(tail.capacity, 40u);
+    EXPECT_EQ(Probe::capacity(tail), 40u);
     EXPECT_TRUE(holdsHeap(tail));
 }
 
@@ -246,7 +249,7 @@ TEST(TextBuffer, TrimRemovesAsciiBlanksFromBothEnds) {
         const TextBuffer source = withCapacity(c.sourceCapacity, c.text);
         const TextBuffer t = source.trim();
         EXPECT_STREQ(t.text(), c.expected) << c.name;
-        EXPECT_EQ(t.capacity, c.capacity) << c.name;
+        EXPECT_EQ(Probe::capacity(t), c.capacity) << c.name;
         EXPECT_STREQ(source.text(), c.text) << c.name;
     }
 }
@@ -326,7 +329,7 @@ TEST(TextBuffer, IndexOutsideTextReachesSpareOnly) {
     b[2] = 'C';
     b[-1] = 'C';
     EXPECT_STREQ(b.text(), "AB");
-    EXPECT_EQ(b.spare, 'C');
+    EXPECT_EQ(Probe::spare(b), 'C');
     b[1] = 'X';
     EXPECT_STREQ(b.text(), "AX");
     // What was written into spare must not let a match run past the end of the text.
@@ -356,35 +359,35 @@ TEST(TextBuffer, GrowToKeepsTextAndLeavesInlineOnlyPast29) {
     TextBuffer b("ABC");
     b.growTo(29);
     EXPECT_TRUE(holdsInline(b));
-    EXPECT_EQ(b.capacity, 29u);
+    EXPECT_EQ(Probe::capacity(b), 29u);
     EXPECT_TRUE(zeroBehindText(b));
     b.growTo(30);
     EXPECT_TRUE(holdsHeap(b));
-    EXPECT_EQ(b.capacity, 30u);
+    EXPECT_EQ(Probe::capacity(b), 30u);
     EXPECT_STREQ(b.text(), "ABC");
-    EXPECT_EQ(b.length, 3u);
+    EXPECT_EQ(Probe::length(b), 3u);
     EXPECT_TRUE(zeroBehindText(b));
     // A smaller count leaves the storage as it is rather than cutting the text.
     b.growTo(2);
-    EXPECT_EQ(b.capacity, 30u);
+    EXPECT_EQ(Probe::capacity(b), 30u);
     EXPECT_STREQ(b.text(), "ABC");
 }
 
 TEST(TextBuffer, ReserveDiscardsTextAndReleaseZeroesInlineStore) {
     TextBuffer b("SOME TEXT");
-    b.spare = 'S';
+    Probe::spare(b) = 'S';
     b.reserve(50);
     EXPECT_TRUE(holdsHeap(b));
     EXPECT_EQ(b.size(), 0u);
     EXPECT_TRUE(zeroBehindText(b));
     b.reserve(5);
     EXPECT_TRUE(holdsInline(b));
-    EXPECT_EQ(b.capacity, 5u);
-    for (char c : b.inlineStore) EXPECT_EQ(c, '\0');
+    EXPECT_EQ(Probe::capacity(b), 5u);
+    for (char c : Probe::inlineStore(b)) EXPECT_EQ(c, '\0');
     b.release();
     EXPECT_TRUE(holdsInline(b));
-    EXPECT_EQ(b.capacity, 0u);
-    EXPECT_EQ(b.spare, 'S');
+    EXPECT_EQ(Probe::capacity(b), 0u);
+    EXPECT_EQ(Probe::spare(b), 'S');
 }
 
 TEST(TextBuffer, ArraysOfBuffersKeepTheirTextsWhenGrowing) {

@@ -12,3 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+# Tests run the programs under wine (its 32-bit loader).
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(ENGINE_WINE NAMES wine)
+  if(ENGINE_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ENGINE_WINE})
+  endif()
+endif()

@@ -38,7 +38,12 @@ i386_cxx_probe() {
 install_missing() {
   local missing=()
   command -v cmake >/dev/null || missing+=(cmake)
-  command -v g++ >/dev/null || missing+=(g++)
+  command -v make >/dev/null || missing+=(make)
+  if ! command -v g++ >/dev/null; then
+    missing+=(g++ g++-multilib)
+  elif ! i386_cxx_probe; then
+    missing+=(g++-multilib)
+  fi
   command -v python3 >/dev/null || missing+=(python3)
   # The installed GoogleTest serves the 64-bit Linux build; its sources the others.
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
@@ -47,7 +52,7 @@ install_missing() {
   command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686-posix)
   command -v wine >/dev/null || missing+=(wine64 wine)
   [ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
-  i386_cxx_probe || { apt_install g++-multilib && i386_cxx_probe; }
+  i386_cxx_probe || { echo "g++ -m32 cannot build a C++ program" >&2; return 1; }
   # 32-bit Windows programs need wine's i386 half.
   if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
     dpkg --add-architecture i386

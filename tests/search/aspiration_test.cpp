@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "search/deepening.h"
+#include "tests/search/node_boards.h"
+#include "tests/search/search_harness.h"
 
 namespace {
 
@@ -51,6 +53,61 @@ TEST(AspirationWindow, StaysAWindowThroughAnyNumberOfAlternatingFails) {
         ASSERT_LT(window.alpha, window.beta) << "fail " << fail;
         ASSERT_LE(window.beta, ScoreInfinite) << "fail " << fail;
         ASSERT_GT(window.delta, 0) << "fail " << fail;
+    }
+}
+
+class AspirationSearch : public WithSearchThread {};
+
+TEST_F(AspirationSearch, OnlyFromDepthFiveAFallBelowTheWindowCountsAsAScoreDrop) {
+    // Scattered stones, X to move: at depth 5 the score falls just past the first window.
+    const Rows scattered = {
+        "....................",
+        "....................",
+        "....................",
+        "..............O.....",
+        "....................",
+        "....................",
+        "....................",
+        "....X...............",
+        "....................",
+        "....................",
+        "................X...",
+        "....................",
+        ".............O......",
+        "....................",
+        "...........X.....O..",
+        "....................",
+        "....X...............",
+        "...O................",
+        "....................",
+        "....................",
+    };
+    struct Case {
+        const char* what;
+        const Rows* board;
+        Colour toMove;
+        int depth;
+        int leastFall, mostFall;  // from the previous iteration's score; negative: a rise
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"a fall at depth 4, full window", &MidGameForO, Colour::O, 4, 19, 100000, false},
+        // The first window reaches 18 below the previous score, the next one far further.
+        {"a fall at depth 5 just past the window", &scattered, Colour::X, 5, 19, 24, true},
+        {"a rise at depth 6 after a fall", &OpenTwo, Colour::X, 6, -100000, -19, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PositionPtr game = c.board == &scattered ? boardFromRows(scattered, c.toMove)
+                                                 : boardOf(20, *c.board, c.toMove, 4, 4);
+        freshTableAndHistory();
+        const int before = searchThroughThread(*game, c.depth - 1).score;
+        freshTableAndHistory();
+        const int after = searchThroughThread(*game, c.depth).score;
+        ASSERT_GE(before - after, c.leastFall);
+        ASSERT_LE(before - after, c.mostFall);
+        // The flag tells of the last iteration alone.
+        EXPECT_EQ(mainThread()->scoreDropFlag, c.dropped ? 1 : 0);
     }
 }
 

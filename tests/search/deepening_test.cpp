@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -80,17 +81,7 @@ TEST_F(IterativeDeepening, FindsTheMovesThePositionForces) {
          Outcome::NoLoss,
          0},
         {"answer an open three before it becomes an open four",
-         {"...........",
-          ".X.......X.",
-          "...........",
-          "...........",
-          "...........",
-          "...OOO.....",
-          "...........",
-          "...........",
-          "...........",
-          ".X...X...O.",
-          "..........."},
+         OpenThreeAgainst,
          {cellAt(2, 5), cellAt(6, 5)},
          Outcome::NoLoss,
          0},
@@ -220,6 +211,31 @@ TEST_F(IterativeDeepening, SingleCandidateStopsAfterTheFirstIteration) {
     EXPECT_EQ(result.depth, 1);
     EXPECT_EQ(result.move, mainThread()->rootCandidates[0].pv[0]);
     EXPECT_EQ(cellOf(result.move), cellOf(makeCell(Left + 6, Top + 4)));
+}
+
+TEST_F(IterativeDeepening, IterationsGoOnToTheDeepestPly) {
+    // A win in one is searched in no time at any depth.
+    PositionPtr game = boardOf(20, OwnFivePoint, Colour::X, Left, Top);
+    freshTableAndHistory();
+    EXPECT_EQ(searchThroughThread(*game, 1000).depth, MaxPly - 1);
+}
+
+TEST_F(IterativeDeepening, BestMoveChangesCountOneEachAndFadeByHalfAnIterationLater) {
+    // The open two's best move changes in the first iterations.
+    PositionPtr game = boardOf(20, OpenTwo, Colour::X, Left, Top);
+    double before = 0.0;
+    for (int depth = 1; depth <= 3; ++depth) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        freshTableAndHistory();
+        searchThroughThread(*game, depth);
+        const double rate = mainThread()->bestMoveChangeRate;
+        const double changes = rate - 0.505 * before;
+        EXPECT_NEAR(changes, std::round(changes), 1e-9) << "rate " << rate << " after " << before;
+        if (depth == 1) {
+            ASSERT_GE(changes, 1.0);
+        }
+        before = rate;
+    }
 }
 
 TEST_F(IterativeDeepening, FullBoardPlaysMoveNone) {

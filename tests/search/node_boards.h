@@ -24,6 +24,51 @@ const Rows OwnFivePoint = {
     "...........",
 };
 
+// X to move with an open three: its ends make open fours, the cells beyond them fours.
+const Rows OwnOpenThree = {
+    "...........",
+    ".O.......O.",
+    "...........",
+    "...........",
+    "...........",
+    "...XXX.....",
+    "...........",
+    "...........",
+    "...........",
+    ".O.........",
+    "...........",
+};
+
+// X to move against O's open three: the ends are the answers.
+const Rows OpenThreeAgainst = {
+    "...........",
+    ".X.......X.",
+    "...........",
+    "...........",
+    "...........",
+    "...OOO.....",
+    "...........",
+    "...........",
+    "...........",
+    ".X...X...O.",
+    "...........",
+};
+
+// A mid-game board for O to move, which finds itself lost at depth 4.
+const Rows MidGameForO = {
+    "...........",
+    "...........",
+    "...........",
+    "....O......",
+    "...XXO.....",
+    "....XO.....",
+    "...X.X.....",
+    "..O........",
+    "...........",
+    "...........",
+    "...........",
+};
+
 // X to move with a four-three of its own: the four is blocked, the three becomes an open four.
 const Rows OwnFourThree = {
     "...........",

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "board/movegen.h"
 #include "search/search.h"
 #include "tests/search/node_boards.h"
 #include "tests/search/search_harness.h"
@@ -206,6 +207,54 @@ TEST_F(SearchPv, EntriesOfAGameOnALargerBoardPutNoMoveOffTheBoard) {
     Position& pos = loadIntoSearchThread(*boardOf(15, stones, Colour::X, 11, 11));
     const PositionSnapshot before(pos);
     deepen(pos, &before);
+}
+
+// How many of the moves of the loaded board the last search went into, told by their entries.
+size_t searchedMoves(Position& pos) {
+    size_t searched = 0;
+    ScoredMove list[MaxMoves];
+    for (const ScoredMove *m = list, *end = genAllMoves(pos, list); m != end; ++m)
+        searched += storedEntry(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(m->move)]) != nullptr;
+    return searched;
+}
+
+TEST_F(SearchPv, LaterMoveAtOrAboveBetaIsSearchedAgainOnlyAtTheRootAndEndsTheNode) {
+    // The open four wins in two moves, so its zero-window value is at or above any beta; the
+    // four beside it, which only wins a tempo, goes first.
+    PositionPtr game = boardFromRows(OwnOpenThree, Colour::X);
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "root" : "PV node");
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        const MoveWord quiet = moveAt(pos, 1, 5);
+        const MoveWord win = moveAt(pos, 2, 5);
+        MainSearchThread& thread = searchThread();
+        setCandidates(thread, {quiet, win});
+        bool found;
+        HashEntry* entry = probeTable(pos.state->key, found);
+        writeEntry(entry, pos.state->key, ScoreNone, BoundNone, DepthNone, ttBitsOf(quiet), 0, 1);
+        Frames frames;
+        SearchFrame* ss = frames.root() + (root ? 0 : 1);
+        (ss - 1)->ply = root ? 0 : 1;
+        MoveWord pv[MaxPly + 1];
+        ss->pv = pv;
+
+        EXPECT_GE(searchPV(pos, ss, -1000, 5000, 4, false), ScoreMateBound);
+        EXPECT_EQ(ss->moveCount, 2);
+        if (root) {
+            // The full-window search writes the line after the move afresh: the side that
+            // loses has none, so the move stands alone, whatever the first move's line was.
+            ASSERT_GT(candidateOf(thread, quiet).pv.size(), 1u);
+            const RootCandidate& c = candidateOf(thread, win);
+            EXPECT_GE(c.score, ScoreMateBound);
+            EXPECT_EQ(c.pv, std::vector<MoveWord>{win});
+        } else {
+            // Accepted as it stands: the variation is the move alone, and no move follows it.
+            EXPECT_EQ(pv[0], win);
+            EXPECT_EQ(pv[1], MoveNone);
+            EXPECT_EQ(searchedMoves(pos), 2u);
+        }
+    }
 }
 
 }  // namespace

@@ -28,6 +28,19 @@ const Rows OpenThree = {
     ".........",
 };
 
+// X to move with a five point of its own against O's four: the ladder wins, no move needed.
+const Rows OwnFiveAgainstFour = {
+    ".........",
+    "..XXXX...",
+    ".........",
+    ".........",
+    ".........",
+    "...OOOO..",
+    ".........",
+    ".X.......",
+    ".........",
+};
+
 // Writes what a node search would store as the evaluation of the loaded position, so that the
 // quiescence search finds its stand pat there.
 HashEntry* storeEntry(const Position& pos, int value, int bound, int depth, int eval) {
@@ -57,9 +70,12 @@ TEST_F(Quiescence, StandPatRaisedByTheFutilityEstimateOnlyBelowTheBound) {
         {"quiet pattern move, stand pat + 292 fits", &OpenTwo, 100, 400, 0, 392, -2},
         {"threat moves only", &OpenThree, 100, 400, 0, 100, -2},
         {"only stand pat + 256 fits", &OpenTwo, 100, 370, 0, 356, -2},
+        {"stand pat + 292 exactly at alpha", &OpenTwo, 100, 392, 0, 392, -2},
+        {"stand pat + 256 exactly at alpha", &OpenTwo, 100, 356, 0, 356, -2},
         {"no estimate fits", &OpenTwo, 100, 300, 0, 100, -2},
         {"lost positions get no estimate", &OpenTwo, -10300, 0, 0, -10300, -2},
         {"depth -1 writes at -2", &OpenTwo, 100, 400, -1, 392, -2},
+        {"depth -2 writes at -2", &OpenTwo, 100, 400, -2, 392, -2},
         {"below -2 threes are filtered out", &OpenTwo, 100, 400, -3, 100, -4},
     };
     for (const Case& c : cases) {
@@ -128,6 +144,37 @@ TEST_F(Quiescence, TableCutsOnlyWithEnoughDepth) {
     }
 }
 
+TEST_F(Quiescence, UpperBoundBelowBetaCutsBeforeAnyEstimate) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    storeEntry(pos, -500, BoundUpper, -2, 100);
+    Frames frames;
+    // Without the cut the bound would stand in for the stand pat, and the estimate raise it.
+    EXPECT_EQ(quiescence(pos, frames.root(), 200, 201, 0), -500);
+}
+
+TEST_F(QuiescenceUnderThreat, TableCutsOnlyOnAnEntryOfAnAnswersDepth) {
+    struct Case {
+        int storedDepth;
+        bool cuts;
+    };
+    const Case cases[] = {{-2, true}, {-4, false}};
+    PositionPtr game = boardFromRows(ClosedFourAgainst, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry depth " << c.storedDepth);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        storeEntry(pos, 5000, BoundLower, c.storedDepth, 100);
+        Frames frames;
+        const int v = quiescenceUnderThreat(pos, frames.root(), 0, 1, -3);
+        if (c.cuts)
+            EXPECT_EQ(v, 5000);
+        else
+            EXPECT_LT(v, 5000);  // the block, searched
+    }
+}
+
 TEST_F(Quiescence, PvStandPatInsideTheWindowIsExact) {
     freshTableAndHistory();
     PositionPtr game = boardFromRows(OpenTwo, Colour::X);
@@ -148,22 +195,10 @@ TEST_F(Quiescence, PvStandPatInsideTheWindowIsExact) {
 }
 
 TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
-    // X to move with a five point of its own against O's four: the ladder wins, no move needed.
-    const Rows ownFive = {
-        ".........",
-        "..XXXX...",
-        ".........",
-        ".........",
-        ".........",
-        "...OOOO..",
-        ".........",
-        ".X.......",
-        ".........",
-    };
     freshTableAndHistory();
     Frames frames;
     {
-        PositionPtr game = boardFromRows(ownFive, Colour::X);
+        PositionPtr game = boardFromRows(OwnFiveAgainstFour, Colour::X);
         Position& pos = loadIntoSearchThread(*game);
         const uint64_t nodes = pos.nodes;
         EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 0, 1, 0), ScoreMate - 1);
@@ -175,6 +210,44 @@ TEST_F(QuiescenceUnderThreat, ForcedWinStandsPatAndNoAnswerIsMate) {
         EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 0, 1, 0), 1 - ScoreMate);
         EXPECT_EQ(entryOf(pos), nullptr);
     }
+}
+
+TEST_F(QuiescenceUnderThreat, FirstAnswerThatDoesNotLoseEndsTheSearchOfAnswers) {
+    // X has more than one answer to O's open three, none of them a threat of its own.
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OpenThreeAgainst, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    const uint64_t nodes = pos.nodes;
+    Frames frames;
+    // No answer reaches alpha, and the first one already avoids the loss.
+    const int v = quiescenceUnderThreat(pos, frames.root(), 5000, 5001, 0);
+    EXPECT_GT(v, -ScoreMateBound);
+    EXPECT_EQ(pos.nodes - nodes, 1u);
+}
+
+TEST_F(QuiescenceUnderThreat, QuietAnswerIsJudgedAtTheNextDepthsTableDepth) {
+    // The block of a plain four makes no threat: the position after it is judged statically,
+    // one depth further down, where a depth of -3 writes its entry at -4.
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(ClosedFourAgainst, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    const MoveWord block = moveAt(pos, 6, 4);
+    Frames frames;
+    quiescenceUnderThreat(pos, frames.root(), -5000, -4999, -2);
+    const HashEntry* child = storedEntry(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(block)]);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->depth, -4);
+}
+
+TEST_F(QuiescenceUnderThreat, StandPatAtBetaReturnsLeavingTheEntryAsFound) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OwnFiveAgainstFour, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    const HashEntry* entry = storeEntry(pos, ScoreNone, BoundNone, DepthNone, 700);
+    Frames frames;
+    EXPECT_EQ(quiescenceUnderThreat(pos, frames.root(), 699, 700, 0), 700);
+    EXPECT_EQ(entry->value, ScoreNone);
+    EXPECT_EQ(boundOf(*entry), BoundNone);
 }
 
 TEST_F(Quiescence, AfterTheNullMoveAMissTakesSixtyMinusTheParentsEvaluation) {

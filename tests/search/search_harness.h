@@ -79,15 +79,16 @@ struct SearchOutcome {
     int depth;
 };
 
-// One whole search through startSearch and the real thread, with a fresh stack of records.
+// One whole search through startSearch and the real thread, with a fresh stack of records. A
+// search that started `startedAgo` milliseconds ago finds that much time already gone.
 inline SearchOutcome searchThroughThread(const Position& game, int depth, int timeLeft = 0,
-                                         int turnTime = 0) {
+                                         int turnTime = 0, int64_t startedAgo = 0) {
     searchThread();
     SearchLimits limits;
     limits.depth = depth;
     limits.timeLeft = timeLeft;
     limits.turnTime = turnTime;
-    limits.startTime = monotonicMilliseconds();
+    limits.startTime = monotonicMilliseconds() - startedAgo;
     auto states = std::make_unique<PlyStateStack>(1);
     startSearch(game, states, limits);
     MainSearchThread& thread = *mainThread();

@@ -21,19 +21,7 @@ struct MateCase {
 
 const MateCase MateCases[] = {
     {"five point: the five at ply 1", OwnFivePoint, 1, ScoreMate - 2},
-    {"open-four point: open four, a block, the five",
-     {"...........",
-      ".O.......O.",
-      "...........",
-      "...........",
-      "...........",
-      "...XXX.....",
-      "...........",
-      "...........",
-      "...........",
-      ".O.........",
-      "..........."},
-     2, ScoreMate - 4},
+    {"open-four point: open four, a block, the five", OwnOpenThree, 2, ScoreMate - 4},
     {"four-three: the four is blocked, the three becomes an open four", OwnFourThree, 3, ScoreMate - 6},
     {"facing an open four: one block, then the other five",
      {"...........",
@@ -79,21 +67,20 @@ TEST_F(SearchZeroWindow, ProvesForcedWinsAndLossesWithTheirDistance) {
     }
 }
 
+TEST_F(SearchZeroWindow, WindowBelowTheQuickestLossReturnsItUnsearched) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OpenTwo, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    const uint64_t nodes = pos.nodes;
+    Frames frames;
+    // At ply 1 no line can lose sooner than 1 - ScoreMate, which is above beta.
+    EXPECT_EQ(searchZeroWindow(pos, frames.root(), -ScoreInfinite, -ScoreMate, 4, false), 1 - ScoreMate);
+    EXPECT_EQ(pos.nodes, nodes);
+    EXPECT_EQ(storedEntry(pos.state->key), nullptr);
+}
+
 TEST_F(SearchZeroWindow, RepeatedSearchesFromAFreshStateAgree) {
-    const Rows board = {
-        "...........",
-        "...........",
-        "...........",
-        "....O......",
-        "...XXO.....",
-        "....XO.....",
-        "...X.X.....",
-        "..O........",
-        "...........",
-        "...........",
-        "...........",
-    };
-    PositionPtr game = boardFromRows(board, Colour::O);
+    PositionPtr game = boardFromRows(MidGameForO, Colour::O);
     for (int depth = 1; depth <= 6; ++depth) {
         int values[2];
         uint64_t nodes[2];
@@ -186,6 +173,24 @@ TEST_F(SearchZeroWindow, EverySearchEndsAtThePlyLimitAndOnAFullBoard) {
     }
 }
 
+TEST_F(SearchZeroWindow, EverySearchOnePlyShortOfTheLimitStillSearches) {
+    for (size_t s = 0; s < 6; ++s) {
+        SCOPED_TRACE(SearchNames[s]);
+        // The answering searches need a threat to answer.
+        const bool answers = AllSearches[s] == Search::UnderThreat || AllSearches[s] == Search::UnderThreatPv;
+        PositionPtr game = boardFromRows(answers ? ClosedFourAgainst : OpenTwo, Colour::X);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        Frames frames;
+        SearchFrame* ss = frames.root() + 126;
+        (ss - 1)->ply = 126;
+        MoveWord pv[MaxPly + 1];
+        ss->pv = pv;
+        runSearch(AllSearches[s], pos, ss, -20000, 3);
+        EXPECT_NE(storedEntry(pos.state->key), nullptr);
+    }
+}
+
 TEST_F(SearchZeroWindow, TableCutsOnlyOnAFittingBoundDeepEnoughAndInsideTheScoreRange) {
     struct Case {
         const char* what;
@@ -262,26 +267,72 @@ TEST_F(SearchZeroWindow, NodeWithoutAMoveIsLostUnderThreatOrWorthAlphaWithItsMov
     }
 }
 
+TEST_F(SearchZeroWindow, SideUnderThreatWithoutAWinOfItsOwnHasNoStaticEvaluation) {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(ClosedFourAgainst, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    Frames frames;
+    searchZeroWindow(pos, frames.root(), -20000, -19999, 2, false);
+    EXPECT_EQ(frames.root()->staticEval, ScoreNone);
+    const HashEntry* entry = storedEntry(pos.state->key);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->eval, ScoreNone);
+}
+
 TEST_F(SearchZeroWindow, FutilityReturnsTheEvaluationItselfBelowTheWinLimit) {
+    enum Node { ZeroWindow, Pv, PvRoot };
     struct Case {
+        const char* what;
+        Node node;
+        int depth;
         int eval;
+        int lowerBound;  // a bound from a shallower search that stands in for eval, or ScoreNone
         bool returnsIt;
     };
-    const Case cases[] = {{500, true}, {9999, true}, {10000, false}};
+    // Against beta 100: at most 32 a ply above it up to depth 6.
+    const Case cases[] = {
+        {"far above", ZeroWindow, 2, 500, ScoreNone, true},
+        {"just below the win limit", ZeroWindow, 2, 9999, ScoreNone, true},
+        {"at the win limit", ZeroWindow, 2, 10000, ScoreNone, false},
+        {"the margin at depth 6", ZeroWindow, 6, 292, ScoreNone, true},
+        {"short of the margin at depth 6", ZeroWindow, 6, 291, ScoreNone, false},
+        {"a lower bound above the evaluation", ZeroWindow, 2, 0, 500, true},
+        {"PV node, the margin at depth 6", Pv, 6, 292, ScoreNone, true},
+        {"root", PvRoot, 2, 500, ScoreNone, false},
+    };
     PositionPtr game = boardFromRows(OpenTwo, Colour::X);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "evaluation " << c.eval);
+        SCOPED_TRACE(c.what);
         freshTableAndHistory();
         Position& pos = loadIntoSearchThread(*game);
         bool found;
         HashEntry* entry = probeTable(pos.state->key, found);
-        writeEntry(entry, pos.state->key, ScoreNone, BoundNone, DepthNone, 0, c.eval, 1);
-        Frames frames;
-        const int v = searchZeroWindow(pos, frames.root(), 99, 100, 2, false);
-        if (c.returnsIt)
-            EXPECT_EQ(v, c.eval);  // not beta
+        if (c.lowerBound == ScoreNone)
+            writeEntry(entry, pos.state->key, ScoreNone, BoundNone, DepthNone, 0, c.eval, 1);
         else
-            EXPECT_NE(v, c.eval);
+            writeEntry(entry, pos.state->key, c.lowerBound, BoundLower, 0, 0, c.eval, 1);
+        Frames frames;
+        SearchFrame* ss = frames.root() + (c.node == PvRoot ? 0 : 1);
+        (ss - 1)->ply = c.node == PvRoot ? 0 : 1;
+        MoveWord pv[MaxPly + 1];
+        ss->pv = pv;
+        MainSearchThread& thread = searchThread();
+        thread.rootCandidates.clear();
+        ScoredMove list[MaxMoves];
+        for (ScoredMove* m = list, *end = genAllMoves(pos, list); m != end; ++m)
+            thread.rootCandidates.emplace_back(m->move);
+        thread.rootIndex = 0;
+        const uint64_t nodes = pos.nodes;
+
+        const int v = c.node == ZeroWindow ? searchZeroWindow(pos, ss, 99, 100, c.depth, false)
+                                           : searchPV(pos, ss, 99, 100, c.depth, false);
+        const int stands = c.lowerBound == ScoreNone ? c.eval : c.lowerBound;
+        if (c.returnsIt) {
+            EXPECT_EQ(v, stands);  // not beta
+            EXPECT_EQ(pos.nodes, nodes);
+        } else {
+            EXPECT_NE(v, stands);
+        }
     }
 }
 

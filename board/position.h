@@ -131,4 +131,7 @@ void placeStoneOf(Position& pos, MoveWord w);
 void replayStones(Position& pos, const uint16_t* cells);
 void doMove(Position& pos, MoveWord w, PlyState& record);
 void undoMove(Position& pos, MoveWord w);
+// A pass, for the search's null move: the record becomes current with the opponent to move.
+void doNullMove(Position& pos, PlyState& record);
+void undoNullMove(Position& pos);
 void copyPosition(Position& dst, const Position& src, PlyState& record, SearchThread* thread);

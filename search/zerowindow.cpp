@@ -14,20 +14,15 @@ int nullMoveValue(Position& pos, SearchFrame* ss, int beta, int d, int eval, boo
                   PlyState& record) {
     ss->currentMove = MoveNull;
     ss->followUpRow = nullptr;
-    record = *pos.state;
-    record.prev = pos.state;
-    pos.state = &record;
-    record.key ^= sideKey;
-    pos.sideToMove ^= 1;
-    prefetchCluster(record.key);
+    doNullMove(pos, record);
+    prefetchCluster(pos.state->key);
     (ss + 1)->skipPruning = 1;
     const int R = (823 + 67 * d) / 256 + std::min((eval - beta) / 188, 3);
     const int nd = d - R;
     int v = nd <= 0 ? -quiescence(pos, ss + 1, -beta, 1 - beta, 0)
                     : -searchZeroWindow(pos, ss + 1, -beta, 1 - beta, nd, !cutNode);
     (ss + 1)->skipPruning = 0;
-    pos.state = record.prev;
-    pos.sideToMove ^= 1;
+    undoNullMove(pos);
     if (v < beta) return ScoreNone;
 
     if (v >= ScoreMateBound) v = beta;

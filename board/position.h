@@ -106,6 +106,9 @@ inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
 
 // The colour whose turn it is, and the other one.
 inline Colour sideColour(const Position& pos) { return pos.sideToMove ? Colour::X : Colour::O; }
+// A question about the opponent is asked by passing this colour to it (hasWinningThreat,
+// isUnderThreat), never by flipping sideToMove around the call.
+inline Colour opponentColour(const Position& pos) { return other(sideColour(pos)); }
 
 // Board set-up.
 void buildLines(Position& pos);

@@ -98,9 +98,7 @@ int searchZeroWindow(Position& pos, SearchFrame* ss, int alpha, int beta, int de
         if (d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
 
         if (eval >= beta) {
-            pos.sideToMove ^= 1;
-            const bool opponentThreatened = isUnderThreat(pos);
-            pos.sideToMove ^= 1;
+            const bool opponentThreatened = isUnderThreat(pos, opponentColour(pos));
             if (!opponentThreatened && (ss->staticEval >= beta - 40 * (d - 6) || d >= 13)) {
                 const int v = nullMoveValue(pos, ss, beta, d, eval, cutNode, record);
                 if (v != ScoreNone) return v;

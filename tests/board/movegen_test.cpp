@@ -11,7 +11,7 @@
 
 namespace {
 
-using Generator = ScoredMove* (*)(Position&, ScoredMove*);
+using Generator = ScoredMove* (*)(const Position&, ScoredMove*);
 
 std::string cellText(MoveWord w) {
     return "(" + std::to_string(xOf(w)) + "," + std::to_string(yOf(w)) + ")";

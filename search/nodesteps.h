@@ -12,16 +12,20 @@
 
 namespace node {
 
+// After the null move the side to move has not played: its evaluation is the parent's seen
+// from the other side, with the tempo it gained.
+constexpr int evalAfterNullMove(int parentEval) { return 60 - parentEval; }
+
 inline bool boardFull(const Position& pos) {
     return pos.stoneCount == uint64_t(pos.boardSize) * pos.boardSize;
 }
 
 // The static evaluation of a node that has probed its entry: the entry's own (evaluated afresh
-// when it holds none), or after a miss the evaluation, which after the null move is 60 less
-// the parent's.
+// when it holds none), or after a miss the evaluation, derived from the parent's after the
+// null move.
 inline int staticEvaluation(Position& pos, const SearchFrame* ss, const HashEntry* entry, bool found) {
     if (found) return entry->eval == ScoreNone ? evaluate(pos) : entry->eval;
-    return (ss - 1)->currentMove == MoveNull ? 60 - (ss - 1)->staticEval : evaluate(pos);
+    return (ss - 1)->currentMove == MoveNull ? evalAfterNullMove((ss - 1)->staticEval) : evaluate(pos);
 }
 
 // The side's last threat follows the line of play only while each new threat lies near the

@@ -14,6 +14,42 @@ namespace {
 
 enum class NodeKind { ZeroWindow, PV };
 
+// The tuned formulas of the early and per-move pruning, the null move and the extensions.
+// Divisions truncate toward zero.
+
+// Futility: how far above beta the evaluation must stand at depth d for the node to stop.
+constexpr int futilityMargin(int d) { return 32 * d; }
+// The evaluation stays within this for futility: a decided score is searched out.
+constexpr int FutilityEvalLimit = ScoreWinLimit - 1;
+
+// The null move's reduction, deeper for more depth and for an evaluation further above beta.
+constexpr int nullMoveReduction(int d, int margin) { return (823 + 67 * d) / 256 + std::min(margin / 188, 3); }
+static_assert(nullMoveReduction(6, 400) == 6 && nullMoveReduction(13, 1000) == 9, "the tuned examples");
+// Below depth 13 the static evaluation must not lie this far under beta for a null move.
+constexpr int nullMoveEvalMargin(int d) { return 40 * (d - 6); }
+// A null move's fail high stands unverified at this depth or less, away from decided scores.
+constexpr int NullMoveTrustDepth = 11;
+
+// A quiet move is pruned when the evaluation plus this margin for its reduced depth does not
+// pass alpha.
+constexpr int quietFutilityMargin(int lmrDepth) { return 128 * lmrDepth; }
+// A shallow threat without an extension is pruned unless the evaluation stands at least this
+// far above alpha.
+constexpr int threatFutilityMargin(int d) { return 40 * d * d - 32; }
+
+// The history of a late move moves its reduction: a ply less for every 10000 it stands above
+// the offset, a ply more for every 10000 below.
+constexpr int HistoryReductionOffset = 4000;
+constexpr int HistoryPerReductionPly = 10000;
+
+// The singular test searches the other moves at half depth against a bound below the TT value.
+constexpr int singularBound(int ttValue, int d) { return std::max(ttValue - 2 * d, -ScoreMate); }
+constexpr int singularDepth(int d) { return d / 2; }
+
+// Internal deepening searches a PV node without a TT move at about three quarters of its depth.
+constexpr int internalDeepeningDepth(int d) { return (3 * d) / 4 - 2; }
+static_assert(internalDeepeningDepth(6) == 2 && internalDeepeningDepth(9) == 4, "the tuned examples");
+
 // Once per 4096 calls of the two main searches together the clock is asked; every thread of
 // the pool then reloads its countdown on its next call.
 void countNodeCall(SearchThread& thread) {
@@ -100,7 +136,7 @@ int threatExtension(const Position& pos, MoveWord m, int forced, bool givesThrea
 int singularExtension(Position& pos, SearchFrame* ss, MoveWord m, int singularBeta, int d, bool cutNode) {
     ss->excludedMove = m;
     ss->skipPruning = 1;
-    const int v = searchZeroWindow(pos, ss, singularBeta - 1, singularBeta, d / 2, cutNode);
+    const int v = searchZeroWindow(pos, ss, singularBeta - 1, singularBeta, singularDepth(d), cutNode);
     ss->skipPruning = 0;
     ss->excludedMove = 0;
     return v < singularBeta ? 1 : 0;
@@ -116,11 +152,11 @@ int reduction(NodeKind kind, int improving, int d, int moveCount) {
 // (left in ss.historyScore for the child) moves it, and at least one ply remains.
 int reducedDepth(const SearchThread& thread, SearchFrame* ss, const FollowUpRows& rows, uint32_t idx, int r,
                  int newDepth) {
-    const int hs = thread.moveHistory[idx] + rows.sum(idx) - 4000;
+    const int hs = thread.moveHistory[idx] + rows.sum(idx) - HistoryReductionOffset;
     ss->historyScore = hs;
     if (hs > 0 && (ss - 1)->historyScore < 0) --r;
     if (hs < 0 && (ss - 1)->historyScore > 0) ++r;
-    r = std::max(r - hs / 10000, 0);
+    r = std::max(r - hs / HistoryPerReductionPly, 0);
     return std::max(newDepth - r, 1);
 }
 
@@ -134,10 +170,10 @@ bool prunesMove(NodeKind kind, const SearchFrame* ss, const FollowUpRows& rows, 
         if (late && !inCheck) return true;
         const int lmrDepth = std::max(newDepth - reduction(kind, improving, d, moveCount), 0);
         if (lmrDepth <= 2 && historyCondemns(rows, idx)) return true;
-        return lmrDepth <= 6 && ss->staticEval + 128 * lmrDepth <= alpha;
+        return lmrDepth <= 6 && ss->staticEval + quietFutilityMargin(lmrDepth) <= alpha;
     }
     if (ext != 0 || d > 6) return false;
-    return ss->staticEval == ScoreNone || ss->staticEval - alpha + 32 - 40 * d * d < 0;
+    return ss->staticEval == ScoreNone || ss->staticEval - alpha < threatFutilityMargin(d);
 }
 
 // The child's zero-window search just above alpha, which at the horizon is the quiescence
@@ -156,8 +192,7 @@ int nullMoveValue(Position& pos, SearchFrame* ss, int beta, int d, int eval, boo
     doNullMove(pos, record);
     prefetchCluster(pos.state->key);
     (ss + 1)->skipPruning = 1;
-    const int R = (823 + 67 * d) / 256 + std::min((eval - beta) / 188, 3);
-    const int nd = d - R;
+    const int nd = d - nullMoveReduction(d, eval - beta);
     int v = nd <= 0 ? -quiescence(pos, ss + 1, -beta, 1 - beta, 0)
                     : -searchZeroWindow(pos, ss + 1, -beta, 1 - beta, nd, !cutNode);
     (ss + 1)->skipPruning = 0;
@@ -165,7 +200,7 @@ int nullMoveValue(Position& pos, SearchFrame* ss, int beta, int d, int eval, boo
     if (v < beta) return ScoreNone;
 
     if (v >= ScoreMateBound) v = beta;
-    if (d <= 11 && std::abs(beta) <= ScoreWinLimit - 1) return v;
+    if (d <= NullMoveTrustDepth && std::abs(beta) <= ScoreWinLimit - 1) return v;
     // Deep or near a decided score: the node itself must confirm it.
     ss->skipPruning = 1;
     const int w = nd <= 0 ? quiescence(pos, ss, beta - 1, beta, 0)
@@ -275,12 +310,12 @@ int search(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, bool 
         }
 
         // Futility: far enough above beta near the horizon, the evaluation stands.
-        if (!root && d <= 6 && eval - 32 * d >= beta && eval <= ScoreWinLimit - 1) return eval;
+        if (!root && d <= 6 && eval - futilityMargin(d) >= beta && eval <= FutilityEvalLimit) return eval;
 
         if constexpr (!PvNode) {
             // Null move, unless passing would leave the opponent under threat.
             if (eval >= beta && !isUnderThreat(pos, opponentColour(pos)) &&
-                (ss->staticEval >= beta - 40 * (d - 6) || d >= 13)) {
+                (ss->staticEval >= beta - nullMoveEvalMargin(d) || d >= 13)) {
                 const int v = nullMoveValue(pos, ss, beta, d, eval, cutNode, record);
                 if (v != ScoreNone) return v;
             }
@@ -289,7 +324,7 @@ int search(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, bool 
             // The entry it leaves serves the rest of the node; ttValue keeps the first reading.
             if (d >= 6 && ttMove == 0) {
                 ss->skipPruning = 1;
-                search<Kind>(pos, ss, alpha, beta, (3 * d) / 4 - 2, cutNode);
+                search<Kind>(pos, ss, alpha, beta, internalDeepeningDepth(d), cutNode);
                 ss->skipPruning = 0;
                 tte = probeTable(key, found);
                 ttMove = found ? tte->move : 0;
@@ -304,7 +339,7 @@ int search(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, bool 
     const int improving = improvingOf(ss);
     const bool singular = !root && d >= 8 && ttMove != 0 && ttValue != ScoreNone && ss->excludedMove == 0 &&
                           (ttBound & BoundLower) && ttDepth >= d - 3;
-    const int singularBeta = std::max(ttValue - 2 * d, -ScoreMate);
+    const int singularBeta = singularBound(ttValue, d);
     int bestValue = -ScoreInfinite;
     MoveWord bestMove = 0;
     int moveCount = 0;

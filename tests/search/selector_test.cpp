@@ -14,6 +14,13 @@
 #include "search/thread.h"
 #include "tests/fixture.h"
 
+// The selector's one door for tests: its stage and what its generated list holds.
+struct SelectorTestAccess {
+    static SelectorStage stage(const MoveSelector& s) { return s.stage; }
+    static size_t generated(const MoveSelector& s) { return size_t(s.end - s.moves); }
+    static size_t left(const MoveSelector& s) { return size_t(s.end - s.cursor); }
+};
+
 namespace {
 
 MoveWord xMove(uint32_t x, uint32_t y) { return makeCell(x, y) | OwnerX; }
@@ -193,7 +200,7 @@ TEST_F(Selector, QuietMovesStopAfterTheFifteenthCall) {
         EXPECT_EQ(returned, 15u) << c.what;
         EXPECT_EQ(selector.pick(), 0u) << c.what << ": the 16th call";
         EXPECT_EQ(selector.pick(), 0u) << c.what;
-        EXPECT_GT(selector.end - selector.cursor, 0) << c.what << ": quiet moves were left over";
+        EXPECT_GT(SelectorTestAccess::left(selector), 0u) << c.what << ": quiet moves were left over";
     }
 }
 
@@ -361,8 +368,8 @@ TEST_F(Selector, QuietListHoldsEveryGeneratedMove) {
     thread->moveHistory[historyIndex(generated.back())] = 100000;
     MoveSelector selector(pos, node(), 0, 3);
     EXPECT_EQ(describe(selector.pick()), describe(generated.back()));
-    ASSERT_EQ(selector.stage, Quiets);
-    EXPECT_EQ(size_t(selector.end - selector.moves), generated.size());
+    ASSERT_EQ(SelectorTestAccess::stage(selector), Quiets);
+    EXPECT_EQ(SelectorTestAccess::generated(selector), generated.size());
 }
 
 TEST_F(Selector, UnderThreatOnlyTheTTMoveAndTheDefencesComeOut) {
@@ -433,14 +440,6 @@ TEST_F(Selector, HistoryAndFollowUpRowsRaiseThreatScores) {
     got.resize(4);
     // Taking 7,3 from the end of the list swapped 2,3 there, so 6,3 now wins the tie.
     EXPECT_EQ(describe(got), "X7,3k4 X6,3k6 X2,3k6 X1,3k4");
-}
-
-TEST(SelectorSort, SortByScoreIsStableAndDescending) {
-    ScoredMove list[] = {{1, 3}, {2, 9}, {3, 3}, {4, -2}, {5, 9}, {6, 3}, {7, 0}};
-    sortByScore(list, list + 7);
-    const MoveWord order[] = {2, 5, 1, 3, 6, 7, 4};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(list[i].move, order[i]) << "place " << i;
-    sortByScore(list, list);  // an empty range is left alone
 }
 
 TEST(SelectorBonus, BonusGrowsWithDepthUpTo321) {

@@ -71,6 +71,15 @@ const Rows brokenThree = {
     "...........",
 };
 
+// One stone in a corner: six quiet cells around it, and nothing else to play.
+const Rows cornerStone = {
+    "X....",
+    ".....",
+    ".....",
+    ".....",
+    ".....",
+};
+
 // One search thread per suite, its statistics and the frames zeroed before every test.
 class WithSearchThread : public ::testing::Test {
 protected:
@@ -290,14 +299,8 @@ TEST_F(Selector, KillersAndCounterMoveNeedAPlainWordOnAnEmptyCellAndComeOnce) {
 }
 
 TEST_F(Selector, QuietOrderSortsAllAtDepthThreeButOnlyThePositiveOnesBelow) {
-    // One stone in a corner: six quiet cells, scored by generation index as in the rows below.
-    Position& pos = board({
-        "X....",
-        ".....",
-        ".....",
-        ".....",
-        ".....",
-    }, Colour::X);
+    // Six quiet cells, scored by generation index as in the rows below.
+    Position& pos = board(cornerStone, Colour::X);
     const std::vector<MoveWord> generated = quiets(pos);
     ASSERT_EQ(generated.size(), 6u);
     const int32_t scores[6] = {5, -3, 0, 7, 2, -1};
@@ -323,15 +326,8 @@ TEST_F(Selector, QuietOrderSortsAllAtDepthThreeButOnlyThePositiveOnesBelow) {
 }
 
 TEST_F(Selector, QuietOrderKeepsGenerationOrderAmongEqualScores) {
-    // The board of the test above; equal scores behind a better one must not trade places
-    // when the better one comes out first.
-    Position& pos = board({
-        "X....",
-        ".....",
-        ".....",
-        ".....",
-        ".....",
-    }, Colour::X);
+    // Equal scores behind a better one must not trade places when the better one comes out first.
+    Position& pos = board(cornerStone, Colour::X);
     const std::vector<MoveWord> generated = quiets(pos);
     ASSERT_EQ(generated.size(), 6u);
     struct Case {

@@ -23,7 +23,9 @@ constexpr int futilityMargin(int d) { return 32 * d; }
 constexpr int FutilityEvalLimit = ScoreWinLimit - 1;
 
 // The null move's reduction, deeper for more depth and for an evaluation further above beta.
-constexpr int nullMoveReduction(int d, int margin) { return (823 + 67 * d) / 256 + std::min(margin / 188, 3); }
+constexpr int nullMoveReduction(int d, int margin) {
+    return (823 + 67 * d) / 256 + std::min(margin / 188, 3);
+}
 static_assert(nullMoveReduction(6, 400) == 6 && nullMoveReduction(13, 1000) == 9, "the tuned examples");
 // Below depth 13 the static evaluation must not lie this far under beta for a null move.
 constexpr int nullMoveEvalMargin(int d) { return 40 * (d - 6); }
@@ -178,7 +180,8 @@ bool prunesMove(NodeKind kind, const SearchFrame* ss, const FollowUpRows& rows, 
 
 // The child's zero-window search just above alpha, which at the horizon is the quiescence
 // search that fits the move made.
-int zeroWindowChild(Position& pos, SearchFrame* ss, int alpha, int newDepth, bool givesThreat, bool childCutNode) {
+int zeroWindowChild(Position& pos, SearchFrame* ss, int alpha, int newDepth, bool givesThreat,
+                    bool childCutNode) {
     if (newDepth > 0) return -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, newDepth, childCutNode);
     return givesThreat ? -quiescenceUnderThreat(pos, ss + 1, -(alpha + 1), -alpha, 0)
                        : -quiescence(pos, ss + 1, -(alpha + 1), -alpha, 0);
@@ -371,8 +374,8 @@ int search(Position& pos, SearchFrame* ss, int alpha, int beta, int depth, bool 
 
         // Pruning waits until some move has scored above a forced loss, and spares the root.
         if (!root && bestValue >= -ScoreMateBound + 1 &&
-            prunesMove(Kind, ss, rows, idx, moveCount, newDepth, ext, late, givesThreat, improving, d, inCheck,
-                       alpha))
+            prunesMove(Kind, ss, rows, idx, moveCount, newDepth, ext, late, givesThreat, improving, d,
+                       inCheck, alpha))
             continue;
 
         node::makeMove(pos, thread, ss, m, givesThreat, record);

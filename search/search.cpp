@@ -74,11 +74,14 @@ void prepareChildFrames(SearchFrame* ss) {
     (ss + 2)->killers[0] = (ss + 2)->killers[1] = 0;
 }
 
+// The steps below that run at every node are declared inline: called from both kinds of node,
+// they would otherwise stay out of line, a call each in the innermost search.
+
 // The node's static evaluation into ss.staticEval (none for a side under threat without a
 // winning ladder of its own), and the value that drives early pruning: the evaluation, or a
 // table bound that fits it. After a miss the entry receives the evaluation alone.
-int evaluateNode(Position& pos, SearchFrame* ss, HashEntry* tte, bool found, uint64_t key, int ttValue,
-                 int ttBound, bool inCheck) {
+inline int evaluateNode(Position& pos, SearchFrame* ss, HashEntry* tte, bool found, uint64_t key,
+                        int ttValue, int ttBound, bool inCheck) {
     const int ladder = threatLadder(pos);
     ss->staticEval = ScoreNone;
     if (ladder <= 0 && inCheck) return ScoreNone;
@@ -152,8 +155,8 @@ int reduction(NodeKind kind, int improving, int d, int moveCount) {
 
 // The depth of a late move's reduced search from the table's reduction r: the move's history
 // (left in ss.historyScore for the child) moves it, and at least one ply remains.
-int reducedDepth(const SearchThread& thread, SearchFrame* ss, const FollowUpRows& rows, uint32_t idx, int r,
-                 int newDepth) {
+inline int reducedDepth(const SearchThread& thread, SearchFrame* ss, const FollowUpRows& rows,
+                        uint32_t idx, int r, int newDepth) {
     const int hs = thread.moveHistory[idx] + rows.sum(idx) - HistoryReductionOffset;
     ss->historyScore = hs;
     if (hs > 0 && (ss - 1)->historyScore < 0) --r;
@@ -165,9 +168,9 @@ int reducedDepth(const SearchThread& thread, SearchFrame* ss, const FollowUpRows
 // The per-move pruning, once some move has scored above a forced loss: late quiet moves, quiet
 // moves that history or the evaluation condemns, and shallow threats without an extension
 // that cannot reach alpha.
-bool prunesMove(NodeKind kind, const SearchFrame* ss, const FollowUpRows& rows, uint32_t idx, int moveCount,
-                int newDepth, int ext, bool late, bool givesThreat, int improving, int d, bool inCheck,
-                int alpha) {
+inline bool prunesMove(NodeKind kind, const SearchFrame* ss, const FollowUpRows& rows, uint32_t idx,
+                       int moveCount, int newDepth, int ext, bool late, bool givesThreat, int improving,
+                       int d, bool inCheck, int alpha) {
     if (!givesThreat) {
         if (late && !inCheck) return true;
         const int lmrDepth = std::max(newDepth - reduction(kind, improving, d, moveCount), 0);
@@ -180,8 +183,8 @@ bool prunesMove(NodeKind kind, const SearchFrame* ss, const FollowUpRows& rows, 
 
 // The child's zero-window search just above alpha, which at the horizon is the quiescence
 // search that fits the move made.
-int zeroWindowChild(Position& pos, SearchFrame* ss, int alpha, int newDepth, bool givesThreat,
-                    bool childCutNode) {
+inline int zeroWindowChild(Position& pos, SearchFrame* ss, int alpha, int newDepth, bool givesThreat,
+                           bool childCutNode) {
     if (newDepth > 0) return -searchZeroWindow(pos, ss + 1, -(alpha + 1), -alpha, newDepth, childCutNode);
     return givesThreat ? -quiescenceUnderThreat(pos, ss + 1, -(alpha + 1), -alpha, 0)
                        : -quiescence(pos, ss + 1, -(alpha + 1), -alpha, 0);

@@ -21,8 +21,8 @@ enum SelectorStage : uint32_t {
     MainTT,           // the TT move, when its cell is empty
     ThreatInit,       // generates and scores the side's own pattern moves
     Threats,          // own pattern moves, best first
-    Killer0,          // the ply's latest killer: a quiet move that cut off at a sibling node
-    Killer1,          // the older killer
+    Killer0,          // the last move that cut off at this ply elsewhere, when it is quiet
+    Killer1,          // the one that cut off before it, likewise
     CounterMoveStep,  // the move that last cut off right after the opponent's previous move
     Quiets,           // quiet moves near the stones, best scored first, while calls stay within
                       // the quiet limit; the TT move, killers and counter move are passed over

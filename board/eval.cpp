@@ -8,13 +8,6 @@ namespace {
 
 const uint16_t* countsOf(const Position& pos, Colour c) { return pos.state->classCount[+c]; }
 
-bool opponentWinsRace(Position& pos) {
-    pos.sideToMove ^= 1;
-    const bool wins = hasWinningThreat(pos);
-    pos.sideToMove ^= 1;
-    return wins;
-}
-
 // Plays M's stone on the cell of a pattern entry, asks the ladder of the other colour and
 // takes the stone back. The scratch record lives only for this one move.
 template <Colour M>
@@ -103,10 +96,9 @@ bool isThreatMove(const Position& pos, MoveWord move) {
     return classOf(pos.state->cellClass[cellOf(move)], ownerOf(move)) > +CellClass::ClosedThreeCombo;
 }
 
-bool hasWinningThreat(const Position& pos) {
-    const Colour m = sideColour(pos);
-    const uint16_t* own = countsOf(pos, m);
-    const uint16_t* opp = countsOf(pos, other(m));
+bool hasWinningThreat(const Position& pos, Colour side) {
+    const uint16_t* own = countsOf(pos, side);
+    const uint16_t* opp = countsOf(pos, other(side));
     for (CellClass k : {CellClass::InFive, CellClass::Five, CellClass::OpenFour}) {
         if (own[+k] > 0) return true;
         if (opp[+k] > 0) return false;
@@ -115,16 +107,15 @@ bool hasWinningThreat(const Position& pos) {
     return own[+CellClass::DoubleThree] > 0 || own[+CellClass::FourThree] > 0;
 }
 
-bool isUnderThreat(Position& pos) {
-    const Colour m = sideColour(pos);
-    const uint16_t* own = countsOf(pos, m);
-    const uint16_t* opp = countsOf(pos, other(m));
+bool isUnderThreat(const Position& pos, Colour side) {
+    const uint16_t* own = countsOf(pos, side);
+    const uint16_t* opp = countsOf(pos, other(side));
     // At each level an own threat answers first; a level the opponent holds is settled by the
     // race test asked for the opponent.
     for (CellClass k : {CellClass::InFive, CellClass::Five, CellClass::OpenFour}) {
         if (own[+k] > 0) return false;
-        if (opp[+k] > 0) return opponentWinsRace(pos);
+        if (opp[+k] > 0) return hasWinningThreat(pos, other(side));
     }
     if (own[+CellClass::DoubleThree] > 0 || own[+CellClass::FourThree] > 0) return false;
-    return opponentWinsRace(pos);
+    return hasWinningThreat(pos, other(side));
 }

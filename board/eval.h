@@ -24,9 +24,11 @@ int32_t threatLadderO(Position& pos);  // O must be to move
 // without owner bits is judged by O's class.
 bool isThreatMove(const Position& pos, MoveWord move);
 
-// The side to move wins the race of threats, judged by class counts level by level.
-bool hasWinningThreat(const Position& pos);
+// `side` wins the race of threats, judged by class counts level by level, as if it were to move.
+bool hasWinningThreat(const Position& pos, Colour side);
+inline bool hasWinningThreat(const Position& pos) { return hasWinningThreat(pos, sideColour(pos)); }
 
-// The opponent has a threat the side to move cannot match at the same or a higher level.
-// Flips the side to move for the inner test and restores it.
-bool isUnderThreat(Position& pos);
+// The other colour has a threat that `side` cannot match at the same or a higher level, as if
+// `side` were to move: the search's in-check test.
+bool isUnderThreat(const Position& pos, Colour side);
+inline bool isUnderThreat(const Position& pos) { return isUnderThreat(pos, sideColour(pos)); }

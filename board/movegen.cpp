@@ -35,7 +35,7 @@ ScoredMove* expandPatternCell(MoveWord word, ScoredMove* out) {
 }
 
 template <Colour M>
-ScoredMove* genQuietMoves(Position& pos, ScoredMove* out) {
+ScoredMove* genQuietMoves(const Position& pos, ScoredMove* out) {
     const int n = pos.boardSize;
     if (pos.stoneCount == 0) {
         const MoveWord centre = makeCell(uint32_t(n / 2), uint32_t(n / 2));
@@ -57,7 +57,7 @@ ScoredMove* genQuietMoves(Position& pos, ScoredMove* out) {
 // defence cells too; with several, the cells alone. The other colour's four and five points
 // come along because they outrank any double threat.
 template <Colour M, Colour C>
-ScoredMove* genDoubleThreats(Position& pos, ScoredMove* out) {
+ScoredMove* genDoubleThreats(const Position& pos, ScoredMove* out) {
     const PlyState& s = *pos.state;
     const uint16_t* counts = s.classCount[+C];
     const unsigned n = counts[+CellClass::DoubleThree] + counts[+CellClass::FourThree];
@@ -105,7 +105,7 @@ ScoredMove* openFourPoints(const PlyState& s, Colour c, ScoredMove* out) {
 }
 
 template <Colour M>
-ScoredMove* genDefence(Position& pos, ScoredMove* out) {
+ScoredMove* genDefence(const Position& pos, ScoredMove* out) {
     constexpr Colour P = other(M);
     const PlyState& s = *pos.state;
     const uint16_t* own = s.classCount[+M];
@@ -167,7 +167,7 @@ ScoredMove* expandPatternCellO(MoveWord word, ScoredMove* out) {
     return expandPatternCell<Colour::O>(word, out);
 }
 
-ScoredMove* genOwnPatternMoves(Position& pos, ScoredMove* out) {
+ScoredMove* genOwnPatternMoves(const Position& pos, ScoredMove* out) {
     const Colour m = sideColour(pos);
     const PlyState& s = *pos.state;
     const unsigned cells = unsigned(pos.boardSize) * pos.boardSize;
@@ -178,36 +178,33 @@ ScoredMove* genOwnPatternMoves(Position& pos, ScoredMove* out) {
     return uniqueMoves(out, end);
 }
 
-ScoredMove* genQuietMovesX(Position& pos, ScoredMove* out) {
+ScoredMove* genQuietMovesX(const Position& pos, ScoredMove* out) {
     return genQuietMoves<Colour::X>(pos, out);
 }
-ScoredMove* genQuietMovesO(Position& pos, ScoredMove* out) {
+ScoredMove* genQuietMovesO(const Position& pos, ScoredMove* out) {
     return genQuietMoves<Colour::O>(pos, out);
 }
 
-ScoredMove* genOwnDoubleThreatsX(Position& pos, ScoredMove* out) {
+ScoredMove* genOwnDoubleThreatsX(const Position& pos, ScoredMove* out) {
     return genDoubleThreats<Colour::X, Colour::X>(pos, out);
 }
-ScoredMove* genDoubleThreatBlocksX(Position& pos, ScoredMove* out) {
+ScoredMove* genDoubleThreatBlocksX(const Position& pos, ScoredMove* out) {
     return genDoubleThreats<Colour::X, Colour::O>(pos, out);
 }
-ScoredMove* genOwnDoubleThreatsO(Position& pos, ScoredMove* out) {
+ScoredMove* genOwnDoubleThreatsO(const Position& pos, ScoredMove* out) {
     return genDoubleThreats<Colour::O, Colour::O>(pos, out);
 }
-ScoredMove* genDoubleThreatBlocksO(Position& pos, ScoredMove* out) {
+ScoredMove* genDoubleThreatBlocksO(const Position& pos, ScoredMove* out) {
     return genDoubleThreats<Colour::O, Colour::X>(pos, out);
 }
 
-ScoredMove* genDefenceMoves(Position& pos, ScoredMove* out) {
+ScoredMove* genDefenceMoves(const Position& pos, ScoredMove* out) {
     return pos.sideToMove ? genDefence<Colour::X>(pos, out) : genDefence<Colour::O>(pos, out);
 }
 
-ScoredMove* genAllMoves(Position& pos, ScoredMove* out) {
+ScoredMove* genAllMoves(const Position& pos, ScoredMove* out) {
     if (hasWinningThreat(pos)) return genOwnPatternMoves(pos, out);
-    pos.sideToMove ^= 1;
-    const bool opponentWins = hasWinningThreat(pos);
-    pos.sideToMove ^= 1;
-    if (opponentWins) return genDefenceMoves(pos, out);
+    if (hasWinningThreat(pos, opponentColour(pos))) return genDefenceMoves(pos, out);
     ScoredMove* end = genOwnPatternMoves(pos, out);
     // Quiet cells have class None for the mover, so they never repeat a pattern cell.
     return pos.sideToMove ? genQuietMovesX(pos, end) : genQuietMovesO(pos, end);

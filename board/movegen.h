@@ -23,23 +23,23 @@ ScoredMove* expandPatternCellX(MoveWord word, ScoredMove* out);
 ScoredMove* expandPatternCellO(MoveWord word, ScoredMove* out);
 
 // The side to move's own pattern cells, one per cell.
-ScoredMove* genOwnPatternMoves(Position& pos, ScoredMove* out);
+ScoredMove* genOwnPatternMoves(const Position& pos, ScoredMove* out);
 
 // Empty cells near a stone that hold no pattern for the colour, row by row; the centre alone
 // on an empty board.
-ScoredMove* genQuietMovesX(Position& pos, ScoredMove* out);
-ScoredMove* genQuietMovesO(Position& pos, ScoredMove* out);
+ScoredMove* genQuietMovesX(const Position& pos, ScoredMove* out);
+ScoredMove* genQuietMovesO(const Position& pos, ScoredMove* out);
 
 // Double threats of one colour, and the opponent's five and four points, for the mover named
 // by the suffix: its own double threats, or blocks of the opponent's. Not deduplicated.
-ScoredMove* genOwnDoubleThreatsX(Position& pos, ScoredMove* out);
-ScoredMove* genDoubleThreatBlocksX(Position& pos, ScoredMove* out);
-ScoredMove* genOwnDoubleThreatsO(Position& pos, ScoredMove* out);
-ScoredMove* genDoubleThreatBlocksO(Position& pos, ScoredMove* out);
+ScoredMove* genOwnDoubleThreatsX(const Position& pos, ScoredMove* out);
+ScoredMove* genDoubleThreatBlocksX(const Position& pos, ScoredMove* out);
+ScoredMove* genOwnDoubleThreatsO(const Position& pos, ScoredMove* out);
+ScoredMove* genDoubleThreatBlocksO(const Position& pos, ScoredMove* out);
 
 // The defence list of a side losing the race of threats (at most 104 words, deduplicated).
-ScoredMove* genDefenceMoves(Position& pos, ScoredMove* out);
+ScoredMove* genDefenceMoves(const Position& pos, ScoredMove* out);
 
 // Every move worth searching, by who wins the race: attack, attack plus quiet moves, or
-// defence. Flips the side to move for one inner test and restores it.
-ScoredMove* genAllMoves(Position& pos, ScoredMove* out);
+// defence.
+ScoredMove* genAllMoves(const Position& pos, ScoredMove* out);

@@ -115,6 +115,9 @@ inline bool isOnBoard(const Position& pos, MoveWord w) {
 
 // The colour whose turn it is, and the other one.
 inline Colour sideColour(const Position& pos) { return pos.sideToMove ? Colour::X : Colour::O; }
+// A question about the opponent is asked by passing this colour to it (hasWinningThreat,
+// isUnderThreat), never by flipping sideToMove around the call.
+inline Colour opponentColour(const Position& pos) { return other(sideColour(pos)); }
 
 // Board set-up.
 void buildLines(Position& pos);
@@ -140,4 +143,7 @@ void placeStoneOf(Position& pos, MoveWord w);
 void replayStones(Position& pos, const uint16_t* cells);
 void doMove(Position& pos, MoveWord w, PlyState& record);
 void undoMove(Position& pos, MoveWord w);
+// A pass, for the search's null move: the record becomes current with the opponent to move.
+void doNullMove(Position& pos, PlyState& record);
+void undoNullMove(Position& pos);
 void copyPosition(Position& dst, const Position& src, PlyState& record, SearchThread* thread);

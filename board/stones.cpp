@@ -178,3 +178,21 @@ void copyPosition(Position& dst, const Position& src, PlyState& record, SearchTh
     dst.state->bonusSum = 0;
     dst.state->shapeSum = 0;
 }
+
+// The side to move passes: the same board with the opponent to move. Unlike doMove it counts no
+// node and places nothing, so only the record's key changes.
+void doNullMove(Position& pos, PlyState& record) {
+    PlyState& state = *pos.state;
+    record.patternCount = state.patternCount;
+    std::memcpy(record.patternCells, state.patternCells, size_t(state.patternCount) * sizeof(MoveWord));
+    std::memcpy(&record, &state, PlyStateHeadBytes);
+    record.prev = &state;
+    record.key = state.key ^ sideKey;
+    pos.state = &record;
+    pos.sideToMove ^= 1;
+}
+
+void undoNullMove(Position& pos) {
+    pos.sideToMove ^= 1;
+    pos.state = pos.state->prev;
+}

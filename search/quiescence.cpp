@@ -3,7 +3,7 @@
 // after a threat the side to move answers until one answer avoids a forced loss.
 #include <algorithm>
 
-#include "search/node.h"
+#include "search/nodesteps.h"
 #include "search/search.h"
 #include "search/selector.h"
 

@@ -124,8 +124,9 @@ void MoveSelector::orderQuiets() {
     orderedEnd = moves + front;
 }
 
-// Consumes the entry that sortByScore over the ordered part would have put at the cursor: the
-// first of the best remaining ones, moved there while the entries it passes keep their order.
+// Consumes the entry that a stable sort by descending score of the ordered part would have put
+// at the cursor: the first of the best remaining ones, moved there while the entries it passes
+// keep their order.
 ScoredMove* MoveSelector::nextQuiet() {
     if (cursor < orderedEnd) {
         ScoredMove* best = cursor;
@@ -241,16 +242,6 @@ MoveWord MoveSelector::pickQuiescence() {
         return m;
     }
     return 0;
-}
-
-void sortByScore(ScoredMove* begin, ScoredMove* end) {
-    if (begin == end) return;
-    for (ScoredMove* p = begin + 1; p != end; ++p) {
-        const ScoredMove item = *p;
-        ScoredMove* q = p;
-        for (; q != begin && (q - 1)->score < item.score; --q) *q = *(q - 1);
-        *q = item;
-    }
 }
 
 // Moves the entry towards 32 x divisor x sign(bonus) without passing it.

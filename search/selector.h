@@ -14,24 +14,35 @@
 constexpr int32_t KindBonus[16] = {0,     2112,  8448,  8448,   6336, 10560, 12672, 19008,
                                    540672, 0,    0,     0,      0,    0,     0,     0};
 
-// Where the next pick resumes. The stage only moves forward within its family.
+// Where the next pick resumes. The stage only moves forward within its family; each family
+// offers the TT move first, then generates its list, then selects from it.
 enum SelectorStage : uint32_t {
-    MainTT,
-    ThreatInit,
-    Threats,
-    Killer0,
-    Killer1,
-    CounterMoveStep,
-    Quiets,
-    DefenceTT,
-    DefenceInit,
-    Defences,
+    // Main searches, side to move not under threat.
+    MainTT,           // the TT move, when its cell is empty
+    ThreatInit,       // generates and scores the side's own pattern moves
+    Threats,          // own pattern moves, best first
+    Killer0,          // the last move that cut off at this ply elsewhere, when it is quiet
+    Killer1,          // the one that cut off before it, likewise
+    CounterMoveStep,  // the move that last cut off right after the opponent's previous move
+    Quiets,           // quiet moves near the stones, best scored first, while calls stay within
+                      // the quiet limit; the TT move, killers and counter move are passed over
+    // The counter move gets a step of its own because the quiet stage passes over it: offered
+    // here, after the killers and only when it is neither, it is never lost, and a reply that
+    // refuted this very move elsewhere in the tree is worth trying before the history order.
+
+    // Side to move under threat, in the main and the quiescence searches: nothing but answers.
+    DefenceTT,        // the TT move
+    DefenceInit,      // generates and scores the defence list
+    Defences,         // defences, best first; no killer or quiet move follows
+    // Quiescence, by depth: own pattern moves of any kind down to depth -2 ...
     QThreatTT,
     QThreatInit,
     QThreats,
+    // ... only fours and stronger at depths -3 and -4 ...
     QDeepTT,
     QDeepInit,
     QDeepThreats,
+    // ... and from depth -5 on only those on a line near the side's own previous move.
     QLineTT,
     QLineInit,
     QLineThreats,
@@ -52,8 +63,9 @@ public:
     // The next move, or 0 once the selector is exhausted (and on every later call).
     MoveWord pick();
 
-    // Scores the entries from cursor to end for the threat and defence stages.
-    void scoreThreats();
+private:
+    // Tests read the stage and the generated list through this one door.
+    friend struct SelectorTestAccess;
 
     Position* position;
     SearchFrame* frame;
@@ -70,7 +82,8 @@ public:
     // Room for the largest generator output, so no generated move is ever dropped.
     ScoredMove moves[MaxMoves];
 
-private:
+    // Scores the entries from cursor to end for the threat and defence stages.
+    void scoreThreats();
     void chooseTTMove(MoveWord tt, SelectorStage ttStage, SelectorStage generatingStage);
     bool isTTMove(MoveWord m) const;
     bool acceptable(MoveWord m) const;
@@ -82,9 +95,6 @@ private:
     MoveWord pickDefence();
     MoveWord pickQuiescence();
 };
-
-// Stable insertion sort by descending score.
-void sortByScore(ScoredMove* begin, ScoredMove* end);
 
 // The statistics bonus of a result at depth d.
 constexpr int32_t statBonus(int d) { return d > 17 ? 321 : d * d + 2 * d - 2; }

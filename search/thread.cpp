@@ -86,10 +86,8 @@ void startSearch(const Position& position, std::unique_ptr<PlyStateStack>& state
     clearStop();
     searchLimits = limits;
 
-    // genAllMoves only reads the position; it flips the side to move for one test and restores it.
-    Position& source = const_cast<Position&>(position);
     ScoredMove list[MaxMoves];
-    ScoredMove* const listEnd = genAllMoves(source, list);
+    ScoredMove* const listEnd = genAllMoves(position, list);
     RootCandidates candidates;
     candidates.reserve(size_t(listEnd - list));
     for (const ScoredMove* m = list; m != listEnd; ++m) candidates.emplace_back(m->move);

@@ -18,7 +18,7 @@ static void* obtainZeroed(size_t bytes) {
 }
 static void releaseBlock(void* block) { std::free(block); }
 
-TableAllocator tableAllocator = {obtainZeroed, releaseBlock};
+static TableAllocator tableAllocator = {obtainZeroed, releaseBlock};
 
 // Stands in for the table when not even one cluster can be had, so that a probe always lands
 // on storage the count covers.
@@ -26,6 +26,17 @@ alignas(64) static HashCluster emergencyCluster[1];
 
 TranspositionTable::~TranspositionTable() {
     if (rawBlock) tableAllocator.release(rawBlock);
+}
+
+TableAllocator replaceTableAllocator(TableAllocator allocator) {
+    TranspositionTable& tt = transpositionTable;
+    if (tt.rawBlock) tableAllocator.release(tt.rawBlock);
+    tt.rawBlock = nullptr;
+    tt.clusters = nullptr;
+    tt.clusterCount = 0;
+    const TableAllocator replaced = tableAllocator;
+    tableAllocator = allocator;
+    return replaced;
 }
 
 uint32_t clusterCountFor(uint64_t bytes) {

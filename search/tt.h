@@ -43,13 +43,15 @@ struct TranspositionTable {
 
 extern TranspositionTable transpositionTable;
 
-// Where resizeTable gets its zero-filled blocks from (calloc and free by default); tests
-// swap it to see allocation failures and unaligned blocks.
+// Test seam: replaces the pair of functions that resizeTable obtains its zero-filled blocks from
+// and releases them with (calloc and free by default), so that tests see allocation failures
+// and unaligned blocks, and returns the pair it replaced. The table is emptied first, so that
+// no block is ever released by a function that did not give it.
 struct TableAllocator {
     void* (*obtain)(size_t bytes);
     void (*release)(void* block);
 };
-extern TableAllocator tableAllocator;
+TableAllocator replaceTableAllocator(TableAllocator allocator);
 
 // The cluster count that a request of `bytes` asks for (the sizing rule alone, no allocation).
 uint32_t clusterCountFor(uint64_t bytes);

@@ -323,6 +323,10 @@ TEST(ThreatRace, FirstLevelHeldByEitherSideDecides) {
             EXPECT_EQ(hasWinningThreat(*pos), c.winning);
             EXPECT_EQ(isUnderThreat(*pos), c.underThreat);
             EXPECT_EQ(pos->sideToMove, side == Colour::X ? 1 : 0);
+            // Asked for a named colour, the answer is the same on the opponent's turn.
+            pos->sideToMove = side == Colour::O;
+            EXPECT_EQ(hasWinningThreat(*pos, side), c.winning);
+            EXPECT_EQ(isUnderThreat(*pos, side), c.underThreat);
         }
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Generator = ScoredMove* (*)(Position&, ScoredMove*);
+using Generator = ScoredMove* (*)(const Position&, ScoredMove*);
 
 // A list as "(x,y) (x,y) ...", in its order.
 std::string listed(const ScoredMove* begin, const ScoredMove* end) {

@@ -405,4 +405,24 @@ TEST(Moves, IncrementalUpkeepMatchesARebuildThroughoutRandomGames) {
     }
 }
 
+// The null move passes the turn on an unchanged board: its record is the copied board's with
+// the other side to move, no node is counted, and the take-back returns to the record it left.
+TEST(Moves, NullMovePassesTheTurnAndItsTakebackRestoresTheRecord) {
+    const Rows board = {"......", "..X...", "..OX..", "..XO..", "......", "......"};
+    for (Colour toMove : {Colour::X, Colour::O}) {
+        PositionPtr pos = copiedPosition(*boardFromRows(board, toMove));
+        const PlyState* const root = pos->state;
+        PlyState record;
+        doNullMove(*pos, record);
+        EXPECT_EQ(pos->state, &record);
+        EXPECT_EQ(record.prev, root);
+        EXPECT_EQ(sideColour(*pos), other(toMove));
+        EXPECT_TRUE(sameBoardAndRecord(*pos, *copiedPosition(*pos)));
+        EXPECT_EQ(pos->nodes, 0u) << "a pass is no node";
+        undoNullMove(*pos);
+        EXPECT_EQ(pos->state, root);
+        EXPECT_EQ(sideColour(*pos), toMove);
+    }
+}
+
 }  // namespace

@@ -145,10 +145,7 @@ TEST_F(SearchPv, PvNodeSearchesWhateverTheTableHoldsAndWritesItsBestMoveExact) {
     Position& pos = loadIntoSearchThread(*game);
     const MoveWord block = moveAt(pos, 6, 4);
     Frames frames;
-    SearchFrame* ss = frames.root() + 1;
-    (ss - 1)->ply = 1;
-    MoveWord pv[MaxPly + 1];
-    ss->pv = pv;
+    SearchFrame* ss = frames.nodeAtPly(2);
     const int plain = searchPV(pos, ss, alpha, beta, depth, false);
     ASSERT_GT(plain, alpha);
     ASSERT_LT(plain, beta);
@@ -167,15 +164,15 @@ TEST_F(SearchPv, PvNodeSearchesWhateverTheTableHoldsAndWritesItsBestMoveExact) {
         freshTableAndHistory();
         entry = probeTable(pos.state->key, found);
         writeEntry(entry, pos.state->key, c.value, c.bound, 10, 0, ScoreNone, 2);
-        std::fill(std::begin(pv), std::end(pv), MoveWord(0xdead));
+        std::fill(std::begin(frames.pv), std::end(frames.pv), MoveWord(0xdead));
         EXPECT_EQ(searchPV(pos, ss, alpha, beta, depth, false), plain);
         EXPECT_EQ(entry->value, plain);
         EXPECT_EQ(boundOf(*entry), BoundExact);
         EXPECT_EQ(entry->depth, depth);
         EXPECT_EQ(entry->move, ttBitsOf(block));
         // The variation starts with the best move and ends with 0.
-        EXPECT_EQ(pv[0], block);
-        EXPECT_TRUE(std::find(pv, pv + MaxPly + 1, MoveWord(0)) < pv + MaxPly + 1);
+        EXPECT_EQ(frames.pv[0], block);
+        EXPECT_TRUE(std::find(std::begin(frames.pv), std::end(frames.pv), MoveWord(0)) != std::end(frames.pv));
     }
 }
 

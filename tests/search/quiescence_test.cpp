@@ -138,8 +138,7 @@ TEST_F(Quiescence, TableCutsOnlyWithEnoughDepth) {
         // The PV member never cuts on the table.
         freshTableAndHistory();
         storeEntry(pos, 500, BoundLower, c.storedDepth, 100);
-        MoveWord pv[MaxPly + 1];
-        frames.root()->pv = pv;
+        frames.root()->pv = frames.pv;
         EXPECT_EQ(quiescencePV(pos, frames.root(), 200, 1000, c.depth), c.cuts ? 500 : 100);
     }
 }
@@ -181,12 +180,11 @@ TEST_F(Quiescence, PvStandPatInsideTheWindowIsExact) {
     Position& pos = loadIntoSearchThread(*game);
     storeEntry(pos, ScoreNone, BoundNone, DepthNone, 120);
     Frames frames;
-    MoveWord pv[MaxPly + 1];
-    pv[0] = cellAt(1, 1);
-    frames.root()->pv = pv;
+    frames.pv[0] = cellAt(1, 1);
+    frames.root()->pv = frames.pv;
 
     EXPECT_EQ(quiescencePV(pos, frames.root(), 0, 500, 0), 120);
-    EXPECT_EQ(pv[0], MoveNone);
+    EXPECT_EQ(frames.pv[0], MoveNone);
     const HashEntry* entry = entryOf(pos);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->value, 120);
@@ -269,12 +267,9 @@ TEST_F(Quiescence, AfterTheNullMoveAMissTakesSixtyMinusTheParentsEvaluation) {
         Position& pos = loadIntoSearchThread(*game);
         ASSERT_NE(evaluate(pos), -440);
         Frames frames;
-        SearchFrame* ss = frames.root() + 1;
-        (ss - 1)->ply = 1;
+        SearchFrame* ss = frames.nodeAtPly(2);
         (ss - 1)->currentMove = MoveNull;
         (ss - 1)->staticEval = 500;
-        MoveWord pv[MaxPly + 1];
-        ss->pv = pv;
         switch (c.kind) {
         case ZeroWindow: searchZeroWindow(pos, ss, -2000, -1999, 1, false); break;
         case Pv: searchPV(pos, ss, -2000, 2000, 1, false); break;
@@ -295,10 +290,8 @@ TEST_F(QuiescenceUnderThreat, TheAnswerDecidesTheNodeAndIsStoredByWhereItFalls) 
     Position& pos = loadIntoSearchThread(*game);
     const MoveWord block = moveAt(pos, 6, 4);
     Frames frames;
-    SearchFrame* ss = frames.root() + 1;
-    (ss - 1)->ply = 1;
-    MoveWord pv[MaxPly + 1];
-    ss->pv = pv;
+    SearchFrame* ss = frames.nodeAtPly(2);
+    const MoveWord* const pv = frames.pv;
     const int answer = quiescenceUnderThreatPV(pos, ss, -1000, 1000, 0);
     ASSERT_GT(answer, -1000);
     ASSERT_LT(answer, 1000);
@@ -322,7 +315,7 @@ TEST_F(QuiescenceUnderThreat, TheAnswerDecidesTheNodeAndIsStoredByWhereItFalls) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshTableAndHistory();
-        std::fill(std::begin(pv), std::end(pv), MoveWord(0xdead));
+        std::fill(std::begin(frames.pv), std::end(frames.pv), MoveWord(0xdead));
         const int v = c.pvNode ? quiescenceUnderThreatPV(pos, ss, c.alpha, c.beta, 0)
                                : quiescenceUnderThreat(pos, ss, c.alpha, c.beta, 0);
         EXPECT_EQ(v, answer);

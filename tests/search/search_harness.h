@@ -66,10 +66,18 @@ inline Position& loadIntoSearchThread(const Position& game) {
     return thread.rootPosition;
 }
 
-// Zeroed frames with room for every ply; the root frame sees a parent of ply 0.
+// Zeroed frames with room for every ply; the root frame sees a parent of ply 0. A node at a
+// deeper ply gets its parent's ply and, for the PV searches, the variation buffer `pv`.
 struct Frames {
     std::vector<SearchFrame> frames = std::vector<SearchFrame>(FrameCount, SearchFrame{});
+    MoveWord pv[MaxPly + 1];
     SearchFrame* root() { return frames.data() + RootFrameIndex; }
+    SearchFrame* nodeAtPly(int ply) {
+        SearchFrame* ss = root() + ply - 1;
+        (ss - 1)->ply = ply - 1;
+        ss->pv = pv;
+        return ss;
+    }
 };
 
 struct SearchOutcome {

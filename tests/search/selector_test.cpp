@@ -14,6 +14,13 @@
 #include "search/thread.h"
 #include "tests/fixture.h"
 
+// The selector's one door for tests: its stage and what its generated list holds.
+struct SelectorTestAccess {
+    static SelectorStage stage(const MoveSelector& s) { return s.stage; }
+    static size_t generated(const MoveSelector& s) { return size_t(s.end - s.moves); }
+    static size_t left(const MoveSelector& s) { return size_t(s.end - s.cursor); }
+};
+
 namespace {
 
 MoveWord xMove(uint32_t x, uint32_t y) { return makeCell(x, y) | OwnerX; }
@@ -62,6 +69,15 @@ const Rows brokenThree = {
     "...........",
     "...........",
     "...........",
+};
+
+// One stone in a corner: six quiet cells around it, and nothing else to play.
+const Rows cornerStone = {
+    "X....",
+    ".....",
+    ".....",
+    ".....",
+    ".....",
 };
 
 // One search thread per suite, its statistics and the frames zeroed before every test.
@@ -195,7 +211,7 @@ TEST_F(Selector, QuietMovesStopAfterTheFifteenthCall) {
         EXPECT_EQ(returned, 15u) << c.what;
         EXPECT_EQ(selector.pick(), 0u) << c.what << ": the 16th call";
         EXPECT_EQ(selector.pick(), 0u) << c.what;
-        EXPECT_GT(selector.end - selector.cursor, 0) << c.what << ": quiet moves were left over";
+        EXPECT_GT(SelectorTestAccess::left(selector), 0u) << c.what << ": quiet moves were left over";
     }
 }
 
@@ -290,14 +306,8 @@ TEST_F(Selector, KillersAndCounterMoveNeedAPlainWordOnAnEmptyCellAndComeOnce) {
 }
 
 TEST_F(Selector, QuietOrderSortsAllAtDepthThreeButOnlyThePositiveOnesBelow) {
-    // One stone in a corner: six quiet cells, scored by generation index as in the rows below.
-    Position& pos = board({
-        "X....",
-        ".....",
-        ".....",
-        ".....",
-        ".....",
-    }, Colour::X);
+    // Six quiet cells, scored by generation index as in the rows below.
+    Position& pos = board(cornerStone, Colour::X);
     const std::vector<MoveWord> generated = quiets(pos);
     ASSERT_EQ(generated.size(), 6u);
     const int32_t scores[6] = {5, -3, 0, 7, 2, -1};
@@ -323,15 +333,8 @@ TEST_F(Selector, QuietOrderSortsAllAtDepthThreeButOnlyThePositiveOnesBelow) {
 }
 
 TEST_F(Selector, QuietOrderKeepsGenerationOrderAmongEqualScores) {
-    // The board of the test above; equal scores behind a better one must not trade places
-    // when the better one comes out first.
-    Position& pos = board({
-        "X....",
-        ".....",
-        ".....",
-        ".....",
-        ".....",
-    }, Colour::X);
+    // Equal scores behind a better one must not trade places when the better one comes out first.
+    Position& pos = board(cornerStone, Colour::X);
     const std::vector<MoveWord> generated = quiets(pos);
     ASSERT_EQ(generated.size(), 6u);
     struct Case {
@@ -368,8 +371,8 @@ TEST_F(Selector, QuietListHoldsEveryGeneratedMove) {
     thread->moveHistory[historyIndex(generated.back())] = 100000;
     MoveSelector selector(pos, node(), 0, 3);
     EXPECT_EQ(describe(selector.pick()), describe(generated.back()));
-    ASSERT_EQ(selector.stage, Quiets);
-    EXPECT_EQ(size_t(selector.end - selector.moves), generated.size());
+    ASSERT_EQ(SelectorTestAccess::stage(selector), Quiets);
+    EXPECT_EQ(SelectorTestAccess::generated(selector), generated.size());
 }
 
 TEST_F(Selector, UnderThreatOnlyTheTTMoveAndTheDefencesComeOut) {
@@ -440,14 +443,6 @@ TEST_F(Selector, HistoryAndFollowUpRowsRaiseThreatScores) {
     got.resize(4);
     // Taking 7,3 from the end of the list swapped 2,3 there, so 6,3 now wins the tie.
     EXPECT_EQ(describe(got), "X7,3k4 X6,3k6 X2,3k6 X1,3k4");
-}
-
-TEST(SelectorSort, SortByScoreIsStableAndDescending) {
-    ScoredMove list[] = {{1, 3}, {2, 9}, {3, 3}, {4, -2}, {5, 9}, {6, 3}, {7, 0}};
-    sortByScore(list, list + 7);
-    const MoveWord order[] = {2, 5, 1, 3, 6, 7, 4};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(list[i].move, order[i]) << "place " << i;
-    sortByScore(list, list);  // an empty range is left alone
 }
 
 TEST(SelectorBonus, BonusGrowsWithDepthUpTo321) {

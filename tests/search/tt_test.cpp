@@ -10,27 +10,12 @@
 
 namespace {
 
-// Returns the table to its state before the first sizing.
-void dropTable() {
-    TranspositionTable& tt = transpositionTable;
-    if (tt.rawBlock) tableAllocator.release(tt.rawBlock);
-    tt.rawBlock = nullptr;
-    tt.clusters = nullptr;
-    tt.clusterCount = 0;
-}
-
-// Installs a test allocator for one test; the table is dropped on both sides so that no block
-// is released by an allocator that did not give it.
+// Installs a test allocator for one test; the table is emptied on both sides, as before its
+// first sizing.
 class AllocatorScope {
 public:
-    explicit AllocatorScope(TableAllocator allocator) : saved(tableAllocator) {
-        dropTable();
-        tableAllocator = allocator;
-    }
-    ~AllocatorScope() {
-        dropTable();
-        tableAllocator = saved;
-    }
+    explicit AllocatorScope(TableAllocator allocator) : saved(replaceTableAllocator(allocator)) {}
+    ~AllocatorScope() { replaceTableAllocator(saved); }
 
 private:
     TableAllocator saved;

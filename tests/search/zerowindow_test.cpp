@@ -113,9 +113,7 @@ TEST_F(SearchZeroWindow, NodeAtThePlyLimitReturnsItsEvaluation) {
     PositionPtr game = boardFromRows(quiet, Colour::X);
     Position& pos = loadIntoSearchThread(*game);
     Frames frames;
-    // A parent frame at ply 127 puts this node at ply 128.
-    SearchFrame* ss = frames.root() + 127;
-    (ss - 1)->ply = 127;
+    SearchFrame* ss = frames.nodeAtPly(MaxPly);
     const int eval = evaluate(pos);
     EXPECT_EQ(searchZeroWindow(pos, ss, -1000, -999, 3, false), eval);
 }
@@ -162,10 +160,7 @@ TEST_F(SearchZeroWindow, EverySearchEndsAtThePlyLimitAndOnAFullBoard) {
                 ASSERT_NE(eval, 0);
             }
             Frames frames;
-            SearchFrame* ss = frames.root() + c.parentPly;
-            (ss - 1)->ply = c.parentPly;
-            MoveWord pv[MaxPly + 1];
-            ss->pv = pv;
+            SearchFrame* ss = frames.nodeAtPly(c.parentPly + 1);
             EXPECT_EQ(runSearch(AllSearches[s], pos, ss, -20000, 3), c.returnsEvaluation[s] ? eval : 0);
             // The node ends before its probe: nothing is written.
             EXPECT_EQ(storedEntry(pos.state->key), nullptr);
@@ -220,8 +215,7 @@ TEST_F(SearchZeroWindow, TableCutsOnlyOnAFittingBoundDeepEnoughAndInsideTheScore
         writeEntry(entry, pos.state->key, 0, c.bound, c.depth, five, 0, 2);
         entry->value = int16_t(c.storedValue);
         Frames frames;
-        SearchFrame* ss = frames.root() + 1;
-        (ss - 1)->ply = 1;
+        SearchFrame* ss = frames.nodeAtPly(2);
 
         const int v = searchZeroWindow(pos, ss, alpha, alpha + 1, d, false);
         MainSearchThread& thread = searchThread();

@@ -85,6 +85,9 @@ struct Position {
     int32_t cellBonus[MaxCells];
     uint8_t lineNeighbourCount[MaxCells];
     uint16_t lineNeighbours[MaxCells][MaxNeighbours];
+    // Per stone count, the slots that placing the stone of that count overwrote (the four lines
+    // in placement order): taking a move back writes them back instead of recomputing them.
+    LineSlot undoSlots[MaxStoneBoardSize * MaxStoneBoardSize][4 * 9];
 };
 
 // A cell's class byte: the X class in the low nibble, the O class in the high nibble.
@@ -116,6 +119,10 @@ void rescanAllLines(Position& pos);
 // Line windows: rewrite the slots around position p of a line after its code changed.
 void updateLineWindow(Line& line, int p, PlyState& state);
 void refreshLineWindow(Line& line, int p);
+// The same update, copying the slots it overwrites to saved; restoreLineWindow, after the stone
+// was lifted, writes them back. Both return the number of slots, 0 for a line they skip.
+int updateLineWindow(Line& line, int p, PlyState& state, LineSlot* saved);
+int restoreLineWindow(Line& line, int p, const LineSlot* saved);
 void scanLine(Line& line, PlyState& state);
 
 // Stones and moves.

@@ -58,9 +58,10 @@ inline void placeStone(Position& pos, MoveWord w) {
     pos.cells[cell] = C == Colour::X ? CellX : CellO;
     pos.emptyRows[y] &= ~(1u << x);
 
-    forEachLineThrough(pos, cell, [&state](Line& line, int p) {
+    LineSlot* saved = pos.undoSlots[pos.stoneCount - 1];
+    forEachLineThrough(pos, cell, [&state, &saved](Line& line, int p) {
         line.code |= lineStoneMasks[p].stone[+C];
-        updateLineWindow(line, p, state);
+        saved += updateLineWindow(line, p, state, saved);
     });
 
     // Only a neighbour whose class changed moves between the counts, so the counts keep
@@ -145,12 +146,14 @@ void undoMove(Position& pos, MoveWord w) {
     pos.sideToMove ^= 1;
     pos.cells[cell] = CellEmpty;
     pos.emptyRows[yOf(w)] |= 1u << xOf(w);
-    // Slots are recomputed from the lines; everything in the record comes back with prev.
-    forEachLineThrough(pos, cell, [](Line& line, int p) {
-        line.code &= lineStoneMasks[p].clear;
-        refreshLineWindow(line, p);
-    });
+    // The slots are those that the placement saved, which are exactly what the lifted lines
+    // would give again; everything in the record comes back with prev.
     --pos.stoneCount;
+    const LineSlot* saved = pos.undoSlots[pos.stoneCount];
+    forEachLineThrough(pos, cell, [&saved](Line& line, int p) {
+        line.code &= lineStoneMasks[p].clear;
+        saved += restoreLineWindow(line, p, saved);
+    });
     pos.state = pos.state->prev;
 }
 

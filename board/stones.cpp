@@ -88,10 +88,11 @@ inline void placeStone(Position& pos, MoveWord w) {
     }
 
     // New entries arrive with kind 0, and older ones may sit on cells whose class changed.
-    const int patternCount = int(state.patternCount);
-    for (int i = 0; i < patternCount; ++i) {
-        const MoveWord entry = state.patternCells[i];
-        state.patternCells[i] = withKind(entry, classOf(state.cellClass[cellOf(entry)], ownerOf(entry)));
+    // An entry's owner bits are 0x400 or 0x800, so its bit 11 alone picks the class nibble.
+    const MoveWord* const end = state.patternCells + state.patternCount;
+    for (MoveWord* e = state.patternCells; e != end; ++e) {
+        const uint32_t nibbleShift = (*e >> 9) & 4;
+        *e = withKind(*e, (state.cellClass[cellOf(*e)] >> nibbleShift) & 15);
     }
 
     for (int k = 0; k < 5; ++k) state.nearMask[y + k] |= nearStencil[k] << x;

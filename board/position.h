@@ -106,22 +106,23 @@ constexpr unsigned classOf(uint8_t classByte, uint32_t owner) {
 // code of slot s in bits 4s..4s+3 of the index.
 inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
 #ifdef __SSE2__
-    // The four slots in one register: each slot's codeX and codeO become two 16-bit lanes,
-    // scaled by 16^s, and the sum over the slots holds indexX in its low and indexO in its
-    // high 16 bits (codes stay below 16, so the nibbles never carry).
+    // The four slots in one register, each code reduced for the compact table; each slot's
+    // two codes become two 16-bit lanes, scaled by 8^s, and the sum over the slots holds the X
+    // index in its low and the O index in its high 16 bits (reduced codes stay below 8).
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots));
-    const __m128i codes = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(0xff)),
-                                       _mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(0xff0000)));
-    __m128i sum = _mm_mullo_epi16(codes, _mm_setr_epi16(1, 1, 16, 16, 256, 256, 4096, 4096));
+    const __m128i reduced = _mm_subs_epu8(v, _mm_set1_epi8(char(LastClasslessCode)));
+    const __m128i codes = _mm_or_si128(_mm_and_si128(reduced, _mm_set1_epi32(0xff)),
+                                       _mm_and_si128(_mm_slli_epi32(reduced, 8), _mm_set1_epi32(0xff0000)));
+    __m128i sum = _mm_mullo_epi16(codes, _mm_setr_epi16(1, 1, 8, 8, 64, 64, 512, 512));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
     const uint32_t indices = uint32_t(_mm_cvtsi128_si32(sum));
-    const uint32_t indexX = indices & 0xffff, indexO = indices >> 16;
+    return uint8_t(compactClassTable[indices & 0xffff] | compactClassTable[indices >> 16] << 4);
 #else
     const uint32_t indexX = slots[0].codeX | slots[1].codeX << 4 | slots[2].codeX << 8 | slots[3].codeX << 12;
     const uint32_t indexO = slots[0].codeO | slots[1].codeO << 4 | slots[2].codeO << 8 | slots[3].codeO << 12;
-#endif
     return uint8_t(cellClassTable[indexX] | cellClassTable[indexO] << 4);
+#endif
 }
 
 // The colour whose turn it is, and the other one.

@@ -6,6 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/move.h"
 #include "board/params.h"
@@ -88,6 +91,9 @@ struct Position {
     int32_t cellBonus[MaxCells];
     uint8_t lineNeighbourCount[MaxCells];
     uint16_t lineNeighbours[MaxCells][MaxNeighbours];
+    // Per stone count, the slots that placing the stone of that count overwrote (the four lines
+    // in placement order): taking a move back writes them back instead of recomputing them.
+    LineSlot undoSlots[MaxStoneBoardSize * MaxStoneBoardSize][4 * 9];
 };
 
 // A cell's class byte: the X class in the low nibble, the O class in the high nibble.
@@ -102,9 +108,24 @@ constexpr unsigned classOf(uint8_t classByte, uint32_t owner) {
 // The class byte of a cell from its four slots: one CellClassTable look-up per colour, the
 // code of slot s in bits 4s..4s+3 of the index.
 inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
+#ifdef __SSE2__
+    // The four slots in one register, each code reduced for the compact table; each slot's
+    // two codes become two 16-bit lanes, scaled by 8^s, and the sum over the slots holds the X
+    // index in its low and the O index in its high 16 bits (reduced codes stay below 8).
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots));
+    const __m128i reduced = _mm_subs_epu8(v, _mm_set1_epi8(char(LastClasslessCode)));
+    const __m128i codes = _mm_or_si128(_mm_and_si128(reduced, _mm_set1_epi32(0xff)),
+                                       _mm_and_si128(_mm_slli_epi32(reduced, 8), _mm_set1_epi32(0xff0000)));
+    __m128i sum = _mm_mullo_epi16(codes, _mm_setr_epi16(1, 1, 8, 8, 64, 64, 512, 512));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    const uint32_t indices = uint32_t(_mm_cvtsi128_si32(sum));
+    return uint8_t(compactClassTable[indices & 0xffff] | compactClassTable[indices >> 16] << 4);
+#else
     const uint32_t indexX = slots[0].codeX | slots[1].codeX << 4 | slots[2].codeX << 8 | slots[3].codeX << 12;
     const uint32_t indexO = slots[0].codeO | slots[1].codeO << 4 | slots[2].codeO << 8 | slots[3].codeO << 12;
     return uint8_t(cellClassTable[indexX] | cellClassTable[indexO] << 4);
+#endif
 }
 
 // Whether a word's cell lies on this board. The arrays reach beyond it, and a cell there
@@ -128,6 +149,10 @@ void rescanAllLines(Position& pos);
 // Line windows: rewrite the slots around position p of a line after its code changed.
 void updateLineWindow(Line& line, int p, PlyState& state);
 void refreshLineWindow(Line& line, int p);
+// The same update, copying the slots it overwrites to saved; restoreLineWindow, after the stone
+// was lifted, writes them back. Both return the number of slots, 0 for a line they skip.
+int updateLineWindow(Line& line, int p, PlyState& state, LineSlot* saved);
+int restoreLineWindow(Line& line, int p, const LineSlot* saved);
 void scanLine(Line& line, PlyState& state);
 
 // Stones and moves.

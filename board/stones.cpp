@@ -58,9 +58,10 @@ inline void placeStone(Position& pos, MoveWord w) {
     pos.cells[cell] = C == Colour::X ? CellX : CellO;
     pos.emptyRows[y] &= ~(1u << x);
 
-    forEachLineThrough(pos, cell, [&state](Line& line, int p) {
+    LineSlot* saved = pos.undoSlots[pos.stoneCount - 1];
+    forEachLineThrough(pos, cell, [&state, &saved](Line& line, int p) {
         line.code |= lineStoneMasks[p].stone[+C];
-        updateLineWindow(line, p, state);
+        saved += updateLineWindow(line, p, state, saved);
     });
 
     // Only a neighbour whose class changed moves between the counts, so the counts keep
@@ -87,10 +88,11 @@ inline void placeStone(Position& pos, MoveWord w) {
     }
 
     // New entries arrive with kind 0, and older ones may sit on cells whose class changed.
-    const int patternCount = int(state.patternCount);
-    for (int i = 0; i < patternCount; ++i) {
-        const MoveWord entry = state.patternCells[i];
-        state.patternCells[i] = withKind(entry, classOf(state.cellClass[cellOf(entry)], ownerOf(entry)));
+    // An entry's owner bits are 0x400 or 0x800, so its bit 11 alone picks the class nibble.
+    const MoveWord* const end = state.patternCells + state.patternCount;
+    for (MoveWord* e = state.patternCells; e != end; ++e) {
+        const uint32_t nibbleShift = (*e >> 9) & 4;
+        *e = withKind(*e, (state.cellClass[cellOf(*e)] >> nibbleShift) & 15);
     }
 
     for (int k = 0; k < 5; ++k) state.nearMask[y + k] |= nearStencil[k] << x;
@@ -145,12 +147,14 @@ void undoMove(Position& pos, MoveWord w) {
     pos.sideToMove ^= 1;
     pos.cells[cell] = CellEmpty;
     pos.emptyRows[yOf(w)] |= 1u << xOf(w);
-    // Slots are recomputed from the lines; everything in the record comes back with prev.
-    forEachLineThrough(pos, cell, [](Line& line, int p) {
-        line.code &= lineStoneMasks[p].clear;
-        refreshLineWindow(line, p);
-    });
+    // The slots are those that the placement saved, which are exactly what the lifted lines
+    // would give again; everything in the record comes back with prev.
     --pos.stoneCount;
+    const LineSlot* saved = pos.undoSlots[pos.stoneCount];
+    forEachLineThrough(pos, cell, [&saved](Line& line, int p) {
+        line.code &= lineStoneMasks[p].clear;
+        saved += restoreLineWindow(line, p, saved);
+    });
     pos.state = pos.state->prev;
 }
 

@@ -6,6 +6,7 @@
 
 uint64_t lineTable[LineTableSize];
 uint8_t cellClassTable[CellClassTableSize];
+uint8_t compactClassTable[CompactClassTableSize];
 
 namespace {
 
@@ -340,4 +341,12 @@ void buildCellClassTable() {
                     ++n[a], ++n[b], ++n[c], ++n[d];
                     cellClassTable[a | b << 4 | c << 8 | d << 12] = uint8_t(classOfCodes(n));
                 }
+    for (uint32_t index = 0; index < CompactClassTableSize; ++index) {
+        uint32_t full = 0;
+        for (int s = 0; s < 4; ++s) {
+            const uint32_t reduced = (index >> (3 * s)) & 7;
+            full |= (reduced == 0 ? 0 : reduced + LastClasslessCode) << (4 * s);
+        }
+        compactClassTable[index] = cellClassTable[full];
+    }
 }

@@ -83,6 +83,13 @@ constexpr uint64_t makeLineEntry(uint32_t codeX, uint32_t codeO, uint32_t valueX
 constexpr uint32_t CellClassTableSize = 1u << 16;
 extern uint8_t cellClassTable[CellClassTableSize];
 
+// The CellClassTable for the hot path, derived by buildCellClassTable. Codes up to Two
+// count for no class, so each code enters as code - Two floored at 0, in three bits: slot s in
+// bits 3s..3s+2. A sixteenth of the size, it stays in the first-level cache.
+constexpr uint32_t CompactClassTableSize = 1u << 12;
+constexpr uint32_t LastClasslessCode = +LineCode::Two;
+extern uint8_t compactClassTable[CompactClassTableSize];
+
 // Fills the LineTable by its generating rule; called once at start-up before any board.
 void buildLineTable();
 // Fills the CellClassTable; called once at start-up before any board is set up.

@@ -1,6 +1,9 @@
 // Line windows: after a line's code changed, rewrite the slots of the cells whose nine-cell
 // window moved and keep the ply's pattern list in step with the listed codes.
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/position.h"
 #include "board/tables.h"
@@ -14,22 +17,39 @@ inline LineSlot lineSlotOf(uint64_t entry) {
     return {uint8_t(codeXOf(entry)), uint8_t(codeOOf(entry)), uint8_t(valueXOf(entry)), uint8_t(valueOOf(entry))};
 }
 
+// The list's count is passed as a local: slots are stored byte by byte, and byte stores may
+// alias anything, so a count (or a line code) read from memory would be reloaded after each.
 // A full list drops the entry; the matching removal later finds nothing, which is harmless.
-inline void appendPattern(PlyState& state, MoveWord w) {
-    if (state.patternCount < PatternCapacity) state.patternCells[state.patternCount++] = w;
+inline void appendPattern(PlyState& state, uint64_t& count, MoveWord w) {
+    if (count < PatternCapacity) state.patternCells[count++] = w;
 }
 
 // Order is not kept: the last entry fills the gap.
-inline void removePattern(PlyState& state, MoveWord cellWord) {
+inline void removePattern(PlyState& state, uint64_t& count, MoveWord cellWord) {
     const uint32_t id = identityOf(cellWord);
-    const uint64_t n = state.patternCount;
-    for (uint64_t i = 0; i < n; ++i) {
+#ifdef __SSE2__
+    // Four entries per compare. Lanes from count on hold stale words; a hit there comes after
+    // every valid lane of its group and only in the last group, so it means no entry.
+    static_assert(PatternCapacity % 4 == 0, "the last group of four lies inside the list");
+    const __m128i wanted = _mm_set1_epi32(int(id));
+    const __m128i identityBits = _mm_set1_epi32(0x3fff);
+    for (uint64_t i = 0; i < count; i += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.patternCells + i));
+        const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(words, identityBits), wanted);
+        const unsigned hits = unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
+        if (hits == 0) continue;
+        const uint64_t at = i + uint64_t(__builtin_ctz(hits));
+        if (at < count) state.patternCells[at] = state.patternCells[--count];
+        return;
+    }
+#else
+    for (uint64_t i = 0; i < count; ++i) {
         if (identityOf(state.patternCells[i]) == id) {
-            state.patternCells[i] = state.patternCells[n - 1];
-            state.patternCount = n - 1;
+            state.patternCells[i] = state.patternCells[--count];
             return;
         }
     }
+#endif
 }
 
 inline bool isListed(uint32_t code) { return code >= +LineCode::SplitThree; }
@@ -37,32 +57,53 @@ inline bool isListed(uint32_t code) { return code >= +LineCode::SplitThree; }
 }  // namespace
 
 void updateLineWindow(Line& line, int p, PlyState& state) {
-    if (line.length < ShortestWindowedLine) return;
+    LineSlot unused[2 * WindowReach + 1];
+    updateLineWindow(line, p, state, unused);
+}
+
+int updateLineWindow(Line& line, int p, PlyState& state, LineSlot* saved) {
+    if (line.length < ShortestWindowedLine) return 0;
     const int first = std::max(p - WindowReach, 0);
     const int last = std::min(p + WindowReach, line.length - 1);
+    const uint64_t code = line.code;
+    uint64_t count = state.patternCount;
     for (int j = first; j <= last; ++j) {
-        const uint64_t e = lineTable[windowKey(line.code, j)];
+        const uint64_t e = lineTable[windowKey(code, j)];
         LineSlot& slot = *line.slots[j];
-        if (isListed(slot.codeX)) removePattern(state, line.cellWordX[j]);
-        if (infoListFlag(infoXOf(e))) appendPattern(state, patternBitsOf(infoXOf(e)) | line.cellWordX[j]);
-        if (isListed(slot.codeO)) removePattern(state, line.cellWordO[j]);
-        if (infoListFlag(infoOOf(e))) appendPattern(state, patternBitsOf(infoOOf(e)) | line.cellWordO[j]);
+        saved[j - first] = slot;
+        if (isListed(slot.codeX)) removePattern(state, count, line.cellWordX[j]);
+        if (infoListFlag(infoXOf(e))) appendPattern(state, count, patternBitsOf(infoXOf(e)) | line.cellWordX[j]);
+        if (isListed(slot.codeO)) removePattern(state, count, line.cellWordO[j]);
+        if (infoListFlag(infoOOf(e))) appendPattern(state, count, patternBitsOf(infoOOf(e)) | line.cellWordO[j]);
         slot = lineSlotOf(e);
     }
+    state.patternCount = count;
+    return last - first + 1;
 }
 
 void refreshLineWindow(Line& line, int p) {
     if (line.length < ShortestWindowedLine) return;
     const int first = std::max(p - WindowReach, 0);
     const int last = std::min(p + WindowReach, line.length - 1);
-    for (int j = first; j <= last; ++j) *line.slots[j] = lineSlotOf(lineTable[windowKey(line.code, j)]);
+    const uint64_t code = line.code;
+    for (int j = first; j <= last; ++j) *line.slots[j] = lineSlotOf(lineTable[windowKey(code, j)]);
+}
+
+int restoreLineWindow(Line& line, int p, const LineSlot* saved) {
+    if (line.length < ShortestWindowedLine) return 0;
+    const int first = std::max(p - WindowReach, 0);
+    const int last = std::min(p + WindowReach, line.length - 1);
+    for (int j = first; j <= last; ++j) *line.slots[j] = saved[j - first];
+    return last - first + 1;
 }
 
 void scanLine(Line& line, PlyState& state) {
+    uint64_t count = state.patternCount;
     for (int j = 0; j < line.length; ++j) {
         const uint64_t e = lineTable[windowKey(line.code, j)];
-        if (infoListFlag(infoXOf(e))) appendPattern(state, patternBitsOf(infoXOf(e)) | line.cellWordX[j]);
-        if (infoListFlag(infoOOf(e))) appendPattern(state, patternBitsOf(infoOOf(e)) | line.cellWordO[j]);
+        if (infoListFlag(infoXOf(e))) appendPattern(state, count, patternBitsOf(infoXOf(e)) | line.cellWordX[j]);
+        if (infoListFlag(infoOOf(e))) appendPattern(state, count, patternBitsOf(infoOOf(e)) | line.cellWordO[j]);
         *line.slots[j] = lineSlotOf(e);
     }
+    state.patternCount = count;
 }

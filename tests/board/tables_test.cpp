@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/position.h"
 #include "board/tables.h"
 #include "tests/board/sha256.h"
 
@@ -249,6 +250,27 @@ TEST(CellClassTable, IndicesWithAnImpossibleCodeStayZero) {
         } else {
             ASSERT_LE(cellClassTable[index], +CellClass::InFive) << std::hex << index;
         }
+    }
+}
+
+// The class byte that stone placement computes from a cell's four slots, against the table
+// looked up directly: every combination of codes, with the O codes in another order and shape
+// values in the other bytes, which must not leak into the classes.
+TEST(CellClassTable, ClassByteOfFourSlotsIsTheTableLookUpOfEachColour) {
+    for (uint32_t combination = 0; combination < 12 * 12 * 12 * 12; ++combination) {
+        uint32_t codes[4];
+        for (uint32_t s = 0, rest = combination; s < 4; ++s, rest /= 12) codes[s] = rest % 12;
+        LineSlot slots[4];
+        uint32_t indexX = 0, indexO = 0;
+        for (uint32_t s = 0; s < 4; ++s) {
+            const uint32_t codeO = codes[3 - s];
+            slots[s] = {uint8_t(codes[s]), uint8_t(codeO), uint8_t((combination + 29 * s) % 86),
+                        uint8_t((combination * 7 + s) % 86)};
+            indexX |= codes[s] << (4 * s);
+            indexO |= codeO << (4 * s);
+        }
+        ASSERT_EQ(classByteOf(slots), cellClassTable[indexX] | cellClassTable[indexO] << 4)
+            << std::hex << "X index " << indexX << ", O index " << indexO;
     }
 }
 

@@ -83,6 +83,35 @@ TEST_F(IterationEnd, SearchStopsOnceTheTimeIsPastTheOptimumStretchedByChangesAnd
     }
 }
 
+TEST_F(IterationEnd, ScoreDropInTheLastIterationPutsTheStopLater) {
+    // X to move with three stones: the fifth iteration falls below its first window before it
+    // finds the win. Near a won score the trend stays below its cap, so the drop shows.
+    const Rows threeStones = {
+        ".........",
+        ".O.....O.",
+        ".........",
+        "....X....",
+        "...XX....",
+        ".........",
+        ".........",
+        ".........",
+        ".........",
+    };
+    PositionPtr game = boardOf(20, threeStones, Colour::X, Left, Top);
+    freshTableAndHistory();
+    const SearchOutcome fifth = searchThroughThread(*game, 5);
+    ASSERT_EQ(mainThread()->scoreDropFlag, 1);
+    ASSERT_GT(fifth.score, ScoreInfinite - 20);
+    const double changeRate = mainThread()->bestMoveChangeRate;
+    const auto stopShare = [&](int dropped) {
+        return (1 + changeRate) * (357 + 119 * dropped - 6 * (fifth.score - ScoreInfinite)) / 628.0;
+    };
+    // Past the stop that the same iteration would have without the drop, short of its own;
+    // the four iterations before it stop only far later.
+    const double share = (stopShare(0) + stopShare(1)) / 2;
+    EXPECT_GT(iterationsWithin(*game, int32_t(std::lround(Elapsed / share))), 5);
+}
+
 TEST_F(IterationEnd, ExpectedReplyConfirmedWithoutChangesEndsTheSearchEarly) {
     struct Case {
         const char* what;

@@ -348,6 +348,53 @@ TEST_F(MovePruning, QuietMovesAreLeftOutByHistoryAndByTheEvaluationAtTheirReduce
     }
 }
 
+TEST_F(MovePruning, QuietMovesAreLateUpToDepthFifteenAndNoDeeper) {
+    // Nine squares of four X stones: 80 moves make a three, none makes a threat. The node sits
+    // one ply short of the limit, so each child is judged statically and counts one node.
+    const Rows squares = {
+        "....................",
+        "....................",
+        "..XX.....XX.....XX..",
+        "..XX.....XX.....XX..",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "..XX.....XX.....XX..",
+        "..XX.....XX.....XX..",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "..XX.....XX.....XX..",
+        "..XX.....XX.....XX..",
+        "....................",
+        "....................",
+    };
+    struct Case {
+        int depth;
+        uint64_t searched;
+    };
+    // Not improving: at depth 15 the moves from the 36th on are late and left out.
+    const Case cases[] = {{14, 32}, {15, 35}, {16, 80}};
+    const int alpha = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        Position& pos = nodeWith(squares, alpha + 1);
+        Frames frames;
+        SearchFrame* ss = frames.root();
+        ss->skipPruning = 1;
+        (ss - 1)->ply = MaxPly - 2;
+        (ss - 1)->followUpRow = searchThread().followUpHistory[1];
+        (ss - 2)->staticEval = alpha + 2;
+        const uint64_t before = pos.nodes;
+        EXPECT_LT(searchZeroWindow(pos, ss, alpha, alpha + 1, c.depth, false), alpha + 1);
+        EXPECT_EQ(pos.nodes - before, c.searched);
+    }
+}
+
 TEST_F(MovePruning, PvLateThreatsKeepTheirExtensionAndAreReducedByThePvTable) {
     Position& pos = nodeWith(ClosedThrees, 1000);
     Frames frames;

@@ -58,30 +58,31 @@ TEST(AspirationWindow, StaysAWindowThroughAnyNumberOfAlternatingFails) {
 
 class AspirationSearch : public WithSearchThread {};
 
+// Scattered stones. X to move: at depth 5 the score falls just past the first window.
+const Rows scattered = {
+    "....................",
+    "....................",
+    "....................",
+    "..............O.....",
+    "....................",
+    "....................",
+    "....................",
+    "....X...............",
+    "....................",
+    "....................",
+    "................X...",
+    "....................",
+    ".............O......",
+    "....................",
+    "...........X.....O..",
+    "....................",
+    "....X...............",
+    "...O................",
+    "....................",
+    "....................",
+};
+
 TEST_F(AspirationSearch, OnlyFromDepthFiveAFallBelowTheWindowCountsAsAScoreDrop) {
-    // Scattered stones, X to move: at depth 5 the score falls just past the first window.
-    const Rows scattered = {
-        "....................",
-        "....................",
-        "....................",
-        "..............O.....",
-        "....................",
-        "....................",
-        "....................",
-        "....X...............",
-        "....................",
-        "....................",
-        "................X...",
-        "....................",
-        ".............O......",
-        "....................",
-        "...........X.....O..",
-        "....................",
-        "....X...............",
-        "...O................",
-        "....................",
-        "....................",
-    };
     struct Case {
         const char* what;
         const Rows* board;
@@ -109,6 +110,18 @@ TEST_F(AspirationSearch, OnlyFromDepthFiveAFallBelowTheWindowCountsAsAScoreDrop)
         // The flag tells of the last iteration alone.
         EXPECT_EQ(mainThread()->scoreDropFlag, c.dropped ? 1 : 0);
     }
+}
+
+TEST_F(AspirationSearch, IterationStoppedByTheClockDoesNotCountAsAScoreDrop) {
+    // O to move. The hard limit passes at the first time poll, inside the ninth iteration, while
+    // no iteration end far from a won score comes past its soft stop. The stopped root search
+    // returns zero, below the window of that iteration: a value the iteration must not use.
+    PositionPtr game = boardFromRows(scattered, Colour::O);
+    freshTableAndHistory();
+    const SearchOutcome result = searchThroughThread(*game, 0, 2000000000, 100000, 99995);
+    ASSERT_GE(result.depth, 5);
+    ASSERT_GT(result.score, 18);
+    EXPECT_EQ(mainThread()->scoreDropFlag, 0);
 }
 
 }  // namespace

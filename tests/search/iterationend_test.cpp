@@ -83,6 +83,35 @@ TEST_F(IterationEnd, SearchStopsOnceTheTimeIsPastTheOptimumStretchedByChangesAnd
     }
 }
 
+TEST_F(IterationEnd, ScoreDropInTheLastIterationPutsTheStopLater) {
+    // X to move with three stones: the fifth iteration falls below its first window before it
+    // finds the win. Near a won score the trend stays below its cap, so the drop shows.
+    const Rows threeStones = {
+        ".........",
+        ".O.....O.",
+        ".........",
+        "....X....",
+        "...XX....",
+        ".........",
+        ".........",
+        ".........",
+        ".........",
+    };
+    PositionPtr game = boardOf(20, threeStones, Colour::X, Left, Top);
+    freshTableAndHistory();
+    const SearchOutcome fifth = searchThroughThread(*game, 5);
+    ASSERT_EQ(mainThread()->scoreDropFlag, 1);
+    ASSERT_GT(fifth.score, ScoreInfinite - 20);
+    const double changeRate = mainThread()->bestMoveChangeRate;
+    const auto stopShare = [&](int dropped) {
+        return (1 + changeRate) * (357 + 119 * dropped - 6 * (fifth.score - ScoreInfinite)) / 628.0;
+    };
+    // Past the stop that the same iteration would have without the drop, short of its own;
+    // the four iterations before it stop only far later.
+    const double share = (stopShare(0) + stopShare(1)) / 2;
+    EXPECT_GT(iterationsWithin(*game, int32_t(std::lround(Elapsed / share))), 5);
+}
+
 TEST_F(IterationEnd, ExpectedReplyConfirmedWithoutChangesEndsTheSearchEarly) {
     struct Case {
         const char* what;
@@ -183,6 +212,48 @@ TEST_F(IterationEnd, VariationConfirmedSixIterationsRunningIsRememberedForTheNex
     searchThroughThread(*game, 2);
     EXPECT_EQ(stablePvRecord.stableCount, 0);
     EXPECT_EQ(stablePvRecord.expectedKey, 0u);
+}
+
+TEST_F(IterationEnd, VariationConfirmedOnlyFiveIterationsRunningOrEndedByTheEasyMoveIsForgotten) {
+    struct Case {
+        const char* what;
+        Rows board;  // X to move
+        int expectFrom;  // the depth whose best move the previous search foresaw; 0: none
+        int32_t turnTime;
+        int depth;  // where the search stops
+    };
+    const Case cases[] = {
+        // The third move of the line stays the same from depth 6; the soft stop, between those
+        // of the tenth and the eleventh iteration, comes at the sixth iteration with that move.
+        {"confirmed five times",
+         {".........", ".O.....O.", ".........", ".........", "...X.X...", "....X....", ".........",
+          ".........", "........."},
+         0, int32_t(Elapsed / 0.717), 11},
+        // The root move settles at depth 11 and the changes fade below the easy-move mark at 17;
+        // the line's third move has stood more than five iterations by then.
+        {"easy move",
+         {".........", ".O.....O.", ".........", ".........", "...XX....", "...X.....", ".........",
+          ".........", "........."},
+         12, int32_t(Elapsed * 42 / 5 * 0.99), 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PositionPtr game = boardOf(20, c.board, Colour::X, Left, Top);
+        MoveWord expected = MoveNone;
+        if (c.expectFrom) {
+            freshTableAndHistory();
+            expected = searchThroughThread(*game, c.expectFrom).move;
+        }
+        freshTableAndHistory();
+        if (c.expectFrom) {
+            stablePvRecord.expectedKey = copiedPosition(*game)->state->key;
+            stablePvRecord.pv[2] = expected;
+        }
+        const SearchOutcome result = searchThroughThread(*game, 0, AllTheTime, c.turnTime, Elapsed);
+        ASSERT_EQ(result.depth, c.depth);
+        EXPECT_EQ(stablePvRecord.stableCount, 0);
+        EXPECT_EQ(stablePvRecord.expectedKey, 0u);
+    }
 }
 
 }  // namespace

@@ -348,22 +348,83 @@ TEST_F(MovePruning, QuietMovesAreLeftOutByHistoryAndByTheEvaluationAtTheirReduce
     }
 }
 
+TEST_F(MovePruning, QuietMovesAreLateUpToDepthFifteenAndNoDeeper) {
+    // Nine squares of four X stones: 80 moves make a three, none makes a threat. The node sits
+    // one ply short of the limit, so each child is judged statically and counts one node.
+    const Rows squares = {
+        "....................",
+        "....................",
+        "..XX.....XX.....XX..",
+        "..XX.....XX.....XX..",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "..XX.....XX.....XX..",
+        "..XX.....XX.....XX..",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "....................",
+        "..XX.....XX.....XX..",
+        "..XX.....XX.....XX..",
+        "....................",
+        "....................",
+    };
+    struct Case {
+        int depth;
+        uint64_t searched;
+    };
+    // Not improving: at depth 15 the moves from the 36th on are late and left out.
+    const Case cases[] = {{14, 32}, {15, 35}, {16, 80}};
+    const int alpha = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        Position& pos = nodeWith(squares, alpha + 1);
+        Frames frames;
+        SearchFrame* ss = frames.root();
+        ss->skipPruning = 1;
+        (ss - 1)->ply = MaxPly - 2;
+        (ss - 1)->followUpRow = searchThread().followUpHistory[1];
+        (ss - 2)->staticEval = alpha + 2;
+        const uint64_t before = pos.nodes;
+        EXPECT_LT(searchZeroWindow(pos, ss, alpha, alpha + 1, c.depth, false), alpha + 1);
+        EXPECT_EQ(pos.nodes - before, c.searched);
+    }
+}
+
 TEST_F(MovePruning, PvLateThreatsKeepTheirExtensionAndAreReducedByThePvTable) {
-    Position& pos = nodeWith(ClosedThrees, 1000);
-    Frames frames;
-    SearchFrame* ss = frames.root() + 1;
-    (ss - 1)->ply = 1;
-    MoveWord pv[MaxPly + 1];
-    ss->pv = pv;
-    ss->skipPruning = 1;
-    (ss - 2)->staticEval = 2000;  // not improving: from the fourth move on a move is late
-    EXPECT_LT(searchPV(pos, ss, 500, 2000, 3, false), 500);
-    // Every four is extended to depth 3; the late ones lose 1, 1 and 2 plies of it.
-    std::vector<int> depths;
-    for (const Child& child : searchedChildren(pos))
-        if (child.threat) depths.push_back(child.depth);
-    std::sort(depths.begin(), depths.end());
-    EXPECT_EQ(depths, (std::vector<int>{1, 2, 2, 3, 3, 3}));
+    struct Case {
+        const char* what;
+        int32_t parentHistory;  // the history sum of the move that led here
+        std::vector<int> depths;
+    };
+    // Every four is extended to depth 3; the late ones lose 1, 1 and 2 plies of it, and a ply
+    // more where their own bad history follows a parent move with good history.
+    const Case cases[] = {
+        {"no parent history", 0, {1, 2, 2, 3, 3, 3}},
+        {"good parent history", 1, {1, 1, 1, 3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Position& pos = nodeWith(ClosedThrees, 1000);
+        Frames frames;
+        SearchFrame* ss = frames.root() + 1;
+        (ss - 1)->ply = 1;
+        (ss - 1)->historyScore = c.parentHistory;
+        MoveWord pv[MaxPly + 1];
+        ss->pv = pv;
+        ss->skipPruning = 1;
+        (ss - 2)->staticEval = 2000;  // not improving: from the fourth move on a move is late
+        EXPECT_LT(searchPV(pos, ss, 500, 2000, 3, false), 500);
+        std::vector<int> depths;
+        for (const Child& child : searchedChildren(pos))
+            if (child.threat) depths.push_back(child.depth);
+        std::sort(depths.begin(), depths.end());
+        EXPECT_EQ(depths, c.depths);
+    }
 }
 
 TEST_F(MovePruning, SideUnderThreatTriesEveryQuietAnswerButNoShallowCounterThreat) {

@@ -8,7 +8,7 @@
 
 #include "board/eval.h"
 #include "board/tables.h"
-#include "tests/board/boards.h"
+#include "tests/boards.h"
 #include "tests/board/compare.h"
 #include "tests/fixture.h"
 

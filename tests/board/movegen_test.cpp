@@ -7,7 +7,7 @@
 
 #include "board/movegen.h"
 #include "board/tables.h"
-#include "tests/board/boards.h"
+#include "tests/boards.h"
 #include "tests/board/compare.h"
 #include "tests/fixture.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "search/deepening.h"
-#include "tests/search/node_boards.h"
+#include "tests/boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "board/tables.h"
 #include "search/deepening.h"
 #include "search/search.h"
-#include "tests/search/node_boards.h"
+#include "tests/boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {

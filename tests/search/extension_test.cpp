@@ -5,7 +5,7 @@
 
 #include "board/movegen.h"
 #include "search/search.h"
-#include "tests/search/node_boards.h"
+#include "tests/boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "search/search.h"
 #include "tests/fixture.h"
-#include "tests/search/node_boards.h"
+#include "tests/boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "board/eval.h"
 #include "search/search.h"
-#include "tests/search/node_boards.h"
+#include "tests/boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Helpers for the search tests: the one search thread, a fresh table and history, boards loaded
 // into the thread's own position, searches through the real thread, and a snapshot of what a
-// search must leave as it found it.
+// search must leave as it found it, and look-ups of a generated move and a stored entry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "board/position.h"
 #include "platform/clock.h"
+#include "board/movegen.h"
 #include "search/frame.h"
 #include "search/thread.h"
 #include "search/timeman.h"
@@ -154,3 +155,20 @@ inline void expectUnchanged(const PositionSnapshot& before, const Position& pos)
 }
 
 inline MoveWord cellAt(int x, int y) { return makeCell(uint32_t(x), uint32_t(y)); }
+
+// The generated word of the side to move for a cell.
+inline MoveWord moveAt(Position& pos, int x, int y) {
+    ScoredMove list[MaxMoves];
+    ScoredMove* const end = genAllMoves(pos, list);
+    for (const ScoredMove* m = list; m != end; ++m)
+        if (cellOf(m->move) == cellOf(cellAt(x, y))) return m->move;
+    ADD_FAILURE() << "no move at (" << x << "," << y << ")" << showBoard(pos);
+    return MoveNone;
+}
+
+// The entry that holds the key, or null.
+inline HashEntry* storedEntry(uint64_t key) {
+    bool found;
+    HashEntry* entry = probeTable(key, found);
+    return found ? entry : nullptr;
+}

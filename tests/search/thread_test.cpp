@@ -14,6 +14,7 @@
 
 #include "board/movegen.h"
 #include "search/thread.h"
+#include "tests/boards.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -219,15 +220,7 @@ TEST_F(ThreadProtocol, LastRecordOfThePoolsStackLeavesStartSearchBitForBit) {
 
 TEST_F(ThreadProtocol, StartSearchWhileSearchingWaitsForTheSearchToEnd) {
     PositionPtr first = boardFromRows(midgame);
-    PositionPtr second = boardFromRows({
-        ".......",
-        ".......",
-        "..X....",
-        "...O...",
-        ".......",
-        ".......",
-        ".......",
-    });
+    PositionPtr second = boardFromRows(TwoLoneStones);
     log->hold = true;
     std::unique_ptr<PlyStateStack> stack = freshStack();
     startSearch(*first, stack, SearchLimits{0, 13, 0, 1});

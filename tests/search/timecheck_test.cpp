@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "search/search.h"
-#include "tests/search/node_boards.h"
+#include "tests/boards.h"
 #include "tests/search/search_harness.h"
 
 namespace {

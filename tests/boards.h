@@ -1,13 +1,61 @@
-// Small boards the node-search tests share, and helpers to find a generated move and a stored
-// table entry.
+// Boards that several test files draw on, drawn once here (one string per row); each comment
+// names what a test reads from the board.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include "board/movegen.h"
-#include "search/tt.h"
 #include "tests/fixture.h"
-#include "tests/search/search_harness.h"
+
+// Five points on both sides: X's open four gives it (1,6) and (6,6); O's two closed fours give
+// it (5,1) and (0,3).
+const Rows FivePointsOnBothSides = {
+    "..........",
+    "XOOOO.....",
+    "..........",
+    ".OOOOX....",
+    "..........",
+    "..........",
+    "..XXXX....",
+    "..........",
+    "..........",
+    "..........",
+};
+
+// O's two five points (5,1) and (0,3) and nothing of X's.
+const Rows OpponentFivePoints = {
+    "..........",
+    "XOOOO.....",
+    "..........",
+    ".OOOOX....",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+};
+
+// X's open three in row 2, nothing of O's.
+const Rows LoneOpenThree = {
+    ".........",
+    ".........",
+    "..XXX....",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+};
+
+// One stone each and no pattern at all.
+const Rows TwoLoneStones = {
+    ".......",
+    ".......",
+    "..X....",
+    "...O...",
+    ".......",
+    ".......",
+    ".......",
+};
 
 // X to move with a five point of its own at (7,5): every search that gets to its moves wins.
 const Rows OwnFivePoint = {
@@ -131,20 +179,3 @@ const Rows FullBoard = {
     "OOXXO",
     "XXOOX",
 };
-
-// The generated word of the side to move for a cell.
-inline MoveWord moveAt(Position& pos, int x, int y) {
-    ScoredMove list[MaxMoves];
-    ScoredMove* const end = genAllMoves(pos, list);
-    for (const ScoredMove* m = list; m != end; ++m)
-        if (cellOf(m->move) == cellOf(cellAt(x, y))) return m->move;
-    ADD_FAILURE() << "no move at (" << x << "," << y << ")" << showBoard(pos);
-    return MoveNone;
-}
-
-// The entry that holds the key, or null.
-inline HashEntry* storedEntry(uint64_t key) {
-    bool found;
-    HashEntry* entry = probeTable(key, found);
-    return found ? entry : nullptr;
-}

@@ -171,7 +171,8 @@ TEST_F(IterationEnd, VariationConfirmedSixIterationsRunningIsRememberedForTheNex
     };
     const Case cases[] = {
         {"stopped after the eighth iteration", int32_t(Elapsed / share), false},
-        {"every iteration", int32_t(2 * Elapsed), true},
+        // Far beyond any stop, so that a slow build's own time cannot reach it either.
+        {"every iteration", int32_t(20 * Elapsed), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

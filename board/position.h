@@ -6,9 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <emmintrin.h>  // every build targets SSE2: x86-64, and -msse2 on 32-bit x86
 
 #include "board/move.h"
 #include "board/params.h"
@@ -105,10 +103,9 @@ constexpr unsigned classOf(uint8_t classByte, uint32_t owner) {
     return (classByte >> (4 * unsigned(owner != OwnerX))) & 15;
 }
 
-// The class byte of a cell from its four slots: one CellClassTable look-up per colour, the
-// code of slot s in bits 4s..4s+3 of the index.
+// The class byte of a cell from its four slots: what the CellClassTable gives each colour's
+// four codes, read from its compact copy.
 inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
-#ifdef __SSE2__
     // The four slots in one register, each code reduced for the compact table; each slot's
     // two codes become two 16-bit lanes, scaled by 8^s, and the sum over the slots holds the X
     // index in its low and the O index in its high 16 bits (reduced codes stay below 8).
@@ -121,11 +118,6 @@ inline uint8_t classByteOf(const LineSlot (&slots)[4]) {
     sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
     const uint32_t indices = uint32_t(_mm_cvtsi128_si32(sum));
     return uint8_t(compactClassTable[indices & 0xffff] | compactClassTable[indices >> 16] << 4);
-#else
-    const uint32_t indexX = slots[0].codeX | slots[1].codeX << 4 | slots[2].codeX << 8 | slots[3].codeX << 12;
-    const uint32_t indexO = slots[0].codeO | slots[1].codeO << 4 | slots[2].codeO << 8 | slots[3].codeO << 12;
-    return uint8_t(cellClassTable[indexX] | cellClassTable[indexO] << 4);
-#endif
 }
 
 // Whether a word's cell lies on this board. The arrays reach beyond it, and a cell there
@@ -147,12 +139,11 @@ void resetPosition(Position& pos, uint8_t size);
 void rescanAllLines(Position& pos);
 
 // Line windows: rewrite the slots around position p of a line after its code changed.
-void updateLineWindow(Line& line, int p, PlyState& state);
-void refreshLineWindow(Line& line, int p);
-// The same update, copying the slots it overwrites to saved; restoreLineWindow, after the stone
-// was lifted, writes them back. Both return the number of slots, 0 for a line they skip.
+// updateLineWindow copies the slots it overwrites to saved; refreshLineWindow, after the stone
+// was lifted, writes them back, which is what the lifted line's windows give again. Both return
+// the number of slots, 0 for a line too short for a window.
 int updateLineWindow(Line& line, int p, PlyState& state, LineSlot* saved);
-int restoreLineWindow(Line& line, int p, const LineSlot* saved);
+int refreshLineWindow(Line& line, int p, const LineSlot* saved);
 void scanLine(Line& line, PlyState& state);
 
 // Stones and moves.
@@ -166,6 +157,11 @@ void placeStoneOf(Position& pos, MoveWord w);
 // Places the stones of a cell array (indexed by cell, values CellX/CellO) on the board in
 // column-major order, the order that fixes the pattern list of a rebuilt board.
 void replayStones(Position& pos, const uint16_t* cells);
+// The hash key of the position after the side to move plays w; the search prefetches its
+// table cluster with it before doMove.
+inline uint64_t keyAfterMove(const Position& pos, MoveWord w) {
+    return pos.state->key ^ sideKey ^ zobristKeys[historyIndex(w)];
+}
 void doMove(Position& pos, MoveWord w, PlyState& record);
 void undoMove(Position& pos, MoveWord w);
 // A pass, for the search's null move: the record becomes current with the opponent to move.

@@ -124,20 +124,21 @@ constexpr size_t PlyStateHeadBytes = offsetof(PlyState, shapeSum) + sizeof(int32
 static_assert(offsetof(PlyState, nearMask) == 0 && offsetof(PlyState, bonusSum) + 4 == offsetof(PlyState, shapeSum),
               "the copied head runs from nearMask to shapeSum without gaps in between");
 
-void doMove(Position& pos, MoveWord w, PlyState& record) {
+// Makes record the current one, a copy of the current record under a new key. Only the valid
+// pattern entries are copied: the rest of the list's storage is never read.
+inline void pushRecord(Position& pos, PlyState& record, uint64_t key) {
     PlyState& state = *pos.state;
-    ++pos.nodes;
-    const uint64_t key = state.key ^ sideKey ^ zobristKeys[historyIndex(w)];
-
-    // Only the valid pattern entries: the rest of the list's storage is never read.
     record.patternCount = state.patternCount;
     std::memcpy(record.patternCells, state.patternCells, size_t(state.patternCount) * sizeof(MoveWord));
     std::memcpy(&record, &state, PlyStateHeadBytes);
-
     record.prev = &state;
-    pos.state = &record;
     record.key = key;
+    pos.state = &record;
+}
 
+void doMove(Position& pos, MoveWord w, PlyState& record) {
+    ++pos.nodes;
+    pushRecord(pos, record, keyAfterMove(pos, w));
     placeStoneOf(pos, w);
     pos.sideToMove ^= 1;
 }
@@ -153,7 +154,7 @@ void undoMove(Position& pos, MoveWord w) {
     const LineSlot* saved = pos.undoSlots[pos.stoneCount];
     forEachLineThrough(pos, cell, [&saved](Line& line, int p) {
         line.code &= lineStoneMasks[p].clear;
-        saved += restoreLineWindow(line, p, saved);
+        saved += refreshLineWindow(line, p, saved);
     });
     pos.state = pos.state->prev;
 }
@@ -186,13 +187,7 @@ void copyPosition(Position& dst, const Position& src, PlyState& record, SearchTh
 // The side to move passes: the same board with the opponent to move. Unlike doMove it counts no
 // node and places nothing, so only the record's key changes.
 void doNullMove(Position& pos, PlyState& record) {
-    PlyState& state = *pos.state;
-    record.patternCount = state.patternCount;
-    std::memcpy(record.patternCells, state.patternCells, size_t(state.patternCount) * sizeof(MoveWord));
-    std::memcpy(&record, &state, PlyStateHeadBytes);
-    record.prev = &state;
-    record.key = state.key ^ sideKey;
-    pos.state = &record;
+    pushRecord(pos, record, pos.state->key ^ sideKey);
     pos.sideToMove ^= 1;
 }
 

@@ -1,9 +1,8 @@
 // Line windows: after a line's code changed, rewrite the slots of the cells whose nine-cell
 // window moved and keep the ply's pattern list in step with the listed codes.
 #include <algorithm>
-#ifdef __SSE2__
+
 #include <emmintrin.h>
-#endif
 
 #include "board/position.h"
 #include "board/tables.h"
@@ -27,7 +26,6 @@ inline void appendPattern(PlyState& state, uint64_t& count, MoveWord w) {
 // Order is not kept: the last entry fills the gap.
 inline void removePattern(PlyState& state, uint64_t& count, MoveWord cellWord) {
     const uint32_t id = identityOf(cellWord);
-#ifdef __SSE2__
     // Four entries per compare. Lanes from count on hold stale words; a hit there comes after
     // every valid lane of its group and only in the last group, so it means no entry.
     static_assert(PatternCapacity % 4 == 0, "the last group of four lies inside the list");
@@ -42,24 +40,11 @@ inline void removePattern(PlyState& state, uint64_t& count, MoveWord cellWord) {
         if (at < count) state.patternCells[at] = state.patternCells[--count];
         return;
     }
-#else
-    for (uint64_t i = 0; i < count; ++i) {
-        if (identityOf(state.patternCells[i]) == id) {
-            state.patternCells[i] = state.patternCells[--count];
-            return;
-        }
-    }
-#endif
 }
 
 inline bool isListed(uint32_t code) { return code >= +LineCode::SplitThree; }
 
 }  // namespace
-
-void updateLineWindow(Line& line, int p, PlyState& state) {
-    LineSlot unused[2 * WindowReach + 1];
-    updateLineWindow(line, p, state, unused);
-}
 
 int updateLineWindow(Line& line, int p, PlyState& state, LineSlot* saved) {
     if (line.length < ShortestWindowedLine) return 0;
@@ -81,15 +66,7 @@ int updateLineWindow(Line& line, int p, PlyState& state, LineSlot* saved) {
     return last - first + 1;
 }
 
-void refreshLineWindow(Line& line, int p) {
-    if (line.length < ShortestWindowedLine) return;
-    const int first = std::max(p - WindowReach, 0);
-    const int last = std::min(p + WindowReach, line.length - 1);
-    const uint64_t code = line.code;
-    for (int j = first; j <= last; ++j) *line.slots[j] = lineSlotOf(lineTable[windowKey(code, j)]);
-}
-
-int restoreLineWindow(Line& line, int p, const LineSlot* saved) {
+int refreshLineWindow(Line& line, int p, const LineSlot* saved) {
     if (line.length < ShortestWindowedLine) return 0;
     const int first = std::max(p - WindowReach, 0);
     const int last = std::min(p + WindowReach, line.length - 1);

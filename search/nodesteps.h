@@ -38,7 +38,7 @@ inline MoveWord nextLastThreat(const SearchFrame* ss, MoveWord m, bool givesThre
 // Frame bookkeeping and the move itself, with the child's cluster fetched ahead of its probe.
 inline void makeMove(Position& pos, SearchThread& thread, SearchFrame* ss, MoveWord m,
                      bool givesThreat, PlyState& record) {
-    prefetchCluster(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(m)]);
+    prefetchCluster(keyAfterMove(pos, m));
     ss->currentMove = m;
     ss->followUpRow = thread.followUpHistory[historyIndex(m)];
     ss->lastThreat = nextLastThreat(ss, m, givesThreat);

@@ -45,6 +45,11 @@ struct TestLine {
 
     uint64_t entryAt(int j) const { return lineTable[windowKey(line.code, j)]; }
 
+    // A stone's window update and the refresh that takes it back, through one saved window.
+    LineSlot saved[9] = {};
+    void update(int p) { updateLineWindow(line, p, state, saved); }
+    void refresh(int p) { refreshLineWindow(line, p, saved); }
+
     std::vector<MoveWord> list() const {
         return std::vector<MoveWord>(state.patternCells, state.patternCells + state.patternCount);
     }
@@ -105,7 +110,7 @@ TEST(LineWindow, UpdateRemovesByMovingLastEntryAndAppendsNewCodes) {
     scanLine(t.line, t.state);
     t.slots[0] = t.slots[10] = t.slots[11] = Untouched;
     t.setStones("...XXX..OO..");
-    updateLineWindow(t.line, 5, t.state);
+    t.update(5);
     using L = LineCode;
     expectList(t, {{10, 'O', L::OpenThree},
                    {1, 'X', L::Four},
@@ -124,7 +129,7 @@ TEST(LineWindow, StoneOnFiveRelistsItAsInFiveAndDropsOtherColour) {
     using L = LineCode;
     expectList(t, {{4, 'X', L::Five}, {4, 'O', L::Five}, {9, 'O', L::Five}});
     t.setStones("XXXXXOOOO.");
-    updateLineWindow(t.line, 4, t.state);
+    t.update(4);
     expectList(t, {{3, 'X', L::InFive},
                    {4, 'X', L::InFive},
                    {9, 'O', L::Five},
@@ -142,7 +147,7 @@ TEST(LineWindow, StoneOnFourRemovesItsEntryForGood) {
     using L = LineCode;
     expectList(t, {{0, 'X', L::Five}, {5, 'X', L::Five}, {6, 'X', L::Four}});
     t.setStones(".XXXX.X...");
-    updateLineWindow(t.line, 6, t.state);
+    t.update(6);
     expectList(t, {{0, 'X', L::Five}, {5, 'X', L::Five}, {7, 'X', L::Four}});
     EXPECT_EQ(t.slots[6].codeX, +L::Occupied);
 }
@@ -159,7 +164,7 @@ TEST(LineWindow, FullListDropsNewEntriesAndLaterRemovalFindsNone) {
     const std::vector<MoveWord> before = t.list();
 
     t.setStones(".XXXX.X...");
-    updateLineWindow(t.line, 6, t.state);
+    t.update(6);
     EXPECT_EQ(t.list(), before);
     EXPECT_EQ(t.slots[6].codeX, +LineCode::Occupied);
     EXPECT_EQ(t.slots[7].codeX, +LineCode::Four);
@@ -172,12 +177,15 @@ TEST(LineWindow, RefreshRewritesOnlyTheWindowAndKeepsTheList) {
     };
     const Case cases[] = {{5, 1, 9}, {1, 0, 5}, {11, 7, 11}};
     for (const Case& c : cases) {
-        TestLine t("...XXX..OO..");
+        // The window's slots as the lifted line gives them are saved by the update.
+        TestLine t("...XX...OO..");
         scanLine(t.line, t.state);
+        t.setStones("...XXX..OO..");
+        t.update(c.p);
         const std::vector<MoveWord> list = t.list();
         for (LineSlot& s : t.slots) s = Untouched;
         t.setStones("...XX...OO..");
-        refreshLineWindow(t.line, c.p);
+        t.refresh(c.p);
         EXPECT_EQ(t.list(), list);
         for (int j = 0; j < 12; ++j) {
             const uint64_t e = t.entryAt(j);
@@ -193,8 +201,8 @@ TEST(LineWindow, ShortLinesAreSkippedByWindowsButScanned) {
     for (LineSlot& s : t.slots) s = Untouched;
     t.state.patternCount = 1;
     t.state.patternCells[0] = t.line.cellWordX[3];
-    updateLineWindow(t.line, 1, t.state);
-    refreshLineWindow(t.line, 1);
+    t.update(1);
+    t.refresh(1);
     for (const LineSlot& s : t.slots) EXPECT_TRUE(sameSlot(s, Untouched));
     EXPECT_EQ(t.state.patternCount, 1u);
 

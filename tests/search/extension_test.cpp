@@ -25,7 +25,7 @@ Position& withTableMove(const Position& game, int x, int y, int value = ScoreNon
 }
 
 const HashEntry* childEntry(Position& pos, int x, int y) {
-    return storedEntry(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(moveAt(pos, x, y))]);
+    return storedEntry(keyAfterMove(pos, moveAt(pos, x, y)));
 }
 
 TEST_F(Extension, TableMoveIsExtendedByTheThreatItMakes) {

@@ -216,7 +216,7 @@ std::vector<Child> searchedChildren(Position& pos) {
     ScoredMove list[MaxMoves];
     ScoredMove* const end = genAllMoves(pos, list);
     for (const ScoredMove* m = list; m != end; ++m)
-        if (const HashEntry* entry = storedEntry(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(m->move)]))
+        if (const HashEntry* entry = storedEntry(keyAfterMove(pos, m->move)))
             children.push_back({isThreatMove(pos, m->move), entry->depth});
     return children;
 }

@@ -211,7 +211,7 @@ size_t searchedMoves(Position& pos) {
     size_t searched = 0;
     ScoredMove list[MaxMoves];
     for (const ScoredMove *m = list, *end = genAllMoves(pos, list); m != end; ++m)
-        searched += storedEntry(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(m->move)]) != nullptr;
+        searched += storedEntry(keyAfterMove(pos, m->move)) != nullptr;
     return searched;
 }
 

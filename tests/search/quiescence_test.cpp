@@ -232,7 +232,7 @@ TEST_F(QuiescenceUnderThreat, QuietAnswerIsJudgedAtTheNextDepthsTableDepth) {
     const MoveWord block = moveAt(pos, 6, 4);
     Frames frames;
     quiescenceUnderThreat(pos, frames.root(), -5000, -4999, -2);
-    const HashEntry* child = storedEntry(pos.state->key ^ sideKey ^ zobristKeys[historyIndex(block)]);
+    const HashEntry* child = storedEntry(keyAfterMove(pos, block));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->depth, -4);
 }

@@ -124,8 +124,8 @@ constexpr size_t PlyStateHeadBytes = offsetof(PlyState, shapeSum) + sizeof(int32
 static_assert(offsetof(PlyState, nearMask) == 0 && offsetof(PlyState, bonusSum) + 4 == offsetof(PlyState, shapeSum),
               "the copied head runs from nearMask to shapeSum without gaps in between");
 
-// Makes record the current one, a copy of the current record under a new key. Only the valid
-// pattern entries are copied: the rest of the list's storage is never read.
+// Makes record the current one, a copy of the current record under a new key. Only the live
+// pattern entries are copied: the list's search masks off whatever lies past them.
 inline void pushRecord(Position& pos, PlyState& record, uint64_t key) {
     PlyState& state = *pos.state;
     record.patternCount = state.patternCount;

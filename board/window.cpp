@@ -26,18 +26,20 @@ inline void appendPattern(PlyState& state, uint64_t& count, MoveWord w) {
 // Order is not kept: the last entry fills the gap.
 inline void removePattern(PlyState& state, uint64_t& count, MoveWord cellWord) {
     const uint32_t id = identityOf(cellWord);
-    // Four entries per compare. Lanes from count on hold stale words; a hit there comes after
-    // every valid lane of its group and only in the last group, so it means no entry.
+    // Four entries per compare. The last group may reach past count into lanes this record
+    // never wrote (a record copies only the live entries): their hits are masked off before
+    // anything looks at them.
     static_assert(PatternCapacity % 4 == 0, "the last group of four lies inside the list");
     const __m128i wanted = _mm_set1_epi32(int(id));
     const __m128i identityBits = _mm_set1_epi32(0x3fff);
     for (uint64_t i = 0; i < count; i += 4) {
         const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.patternCells + i));
         const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(words, identityBits), wanted);
-        const unsigned hits = unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
+        unsigned hits = unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
+        if (count - i < 4) hits &= (1u << (count - i)) - 1;
         if (hits == 0) continue;
         const uint64_t at = i + uint64_t(__builtin_ctz(hits));
-        if (at < count) state.patternCells[at] = state.patternCells[--count];
+        state.patternCells[at] = state.patternCells[--count];
         return;
     }
 }

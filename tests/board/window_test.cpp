@@ -170,6 +170,22 @@ TEST(LineWindow, FullListDropsNewEntriesAndLaterRemovalFindsNone) {
     EXPECT_EQ(t.slots[7].codeX, +LineCode::Four);
 }
 
+// A record copies only the live entries, so the storage past them holds whatever an earlier
+// list left there, here the very word being removed: it must not count as an entry.
+TEST(LineWindow, RemovalSeesNoWordPastTheLiveEntries) {
+    TestLine t(".XXXX.....");
+    scanLine(t.line, t.state);
+    using L = LineCode;
+    expectList(t, {{0, 'X', L::Five}, {5, 'X', L::Five}, {6, 'X', L::Four}});
+    // Cell 6's entry is gone from the list but still lies in the two lanes behind it.
+    t.state.patternCells[3] = t.state.patternCells[2];
+    t.state.patternCount = 2;
+
+    t.setStones(".XXXX.X...");
+    t.update(6);
+    expectList(t, {{0, 'X', L::Five}, {5, 'X', L::Five}, {7, 'X', L::Four}});
+}
+
 TEST(LineWindow, RefreshRewritesOnlyTheWindowAndKeepsTheList) {
     struct Case {
         int p;

@@ -83,7 +83,7 @@ TEST_F(IterationEnd, SearchStopsOnceTheTimeIsPastTheOptimumStretchedByChangesAnd
     }
 }
 
-TEST_F(IterationEnd, ScoreDropInTheLastIterationPutsTheStopLater) {
+TEST_F(IterationEnd, ScoreDropInTheLastIterationPutsTheStopLaterByItsOwnWeight) {
     // X to move with three stones: the fifth iteration falls below its first window before it
     // finds the win. Near a won score the trend stays below its cap, so the drop shows.
     const Rows threeStones = {
@@ -103,13 +103,31 @@ TEST_F(IterationEnd, ScoreDropInTheLastIterationPutsTheStopLater) {
     ASSERT_EQ(mainThread()->scoreDropFlag, 1);
     ASSERT_GT(fifth.score, ScoreInfinite - 20);
     const double changeRate = mainThread()->bestMoveChangeRate;
-    const auto stopShare = [&](int dropped) {
-        return (1 + changeRate) * (357 + 119 * dropped - 6 * (fifth.score - ScoreInfinite)) / 628.0;
+    // The fifth iteration's stop if its drop weighed `weight` times what it does.
+    const auto stopShare = [&](double weight) {
+        return (1 + changeRate) * (357 + 119 * weight - 6 * (fifth.score - ScoreInfinite)) / 628.0;
     };
-    // Past the stop that the same iteration would have without the drop, short of its own;
-    // the four iterations before it stop only far later.
-    const double share = (stopShare(0) + stopShare(1)) / 2;
-    EXPECT_GT(iterationsWithin(*game, int32_t(std::lround(Elapsed / share))), 5);
+    struct Case {
+        const char* what;
+        double weight;  // where the turn time puts the elapsed time, as a stop of that weight
+        bool stops;
+    };
+    // Both lie within a fifth of the drop's weight of its own stop, so that a drop weighed much
+    // lighter or heavier lets the search end on the wrong side of one of them.
+    const Case cases[] = {
+        {"past the stop without the drop, short of its own", 0.8, false},
+        {"just past its own stop", 1.1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto turnTime = int32_t(std::lround(Elapsed / stopShare(c.weight)));
+        const int depth = iterationsWithin(*game, turnTime);
+        // The four iterations before it stop only far later, the sixth (without a drop) sooner.
+        if (c.stops)
+            EXPECT_EQ(depth, 5) << "turn time " << turnTime;
+        else
+            EXPECT_GT(depth, 5) << "turn time " << turnTime;
+    }
 }
 
 TEST_F(IterationEnd, ExpectedReplyConfirmedWithoutChangesEndsTheSearchEarly) {

@@ -1,5 +1,6 @@
-// The PV search: how the root scores its candidates, counts best-move changes and forgets an
-// expected reply, which candidates it searches, and that a PV node never stops on the table.
+// The PV search: how the root scores its candidates and counts best-move changes, how a PV node
+// forgets a belied expected reply, which candidates the root searches, and that a PV node never
+// stops on the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,53 @@ TEST_F(SearchPv, RootScoresItsCandidatesCountsChangesAndForgetsAnUnexpectedReply
             EXPECT_GT(lesser.score, -ScoreMateBound);
             EXPECT_GT(lesser.pv.size(), 1u);
         }
+    }
+}
+
+TEST_F(SearchPv, PvNodeTwoPliesDownForgetsAnExpectedReplyItDoesNotFindFirst) {
+    // The record's key is that of the position two plies below the root, so the reply it
+    // expects is found, or belied, by a PV node there and not by the root.
+    struct Case {
+        const char* what;
+        bool otherFirst;  // the table's move, searched before the five
+        bool fiveExpected;  // else the other move is
+        bool keyMatches;
+        int alpha;
+        bool recordKept;
+    };
+    const Case cases[] = {
+        {"the expected five, found first", false, true, true, -ScoreInfinite, true},
+        {"another reply expected", false, false, true, -ScoreInfinite, false},
+        {"another position expected", false, false, false, -ScoreInfinite, true},
+        // The first move fails low; the expected five comes second, which belies it too.
+        {"the expected five, found second", true, true, true, 1000, false},
+    };
+    constexpr int ply = 3;
+    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshTableAndHistory();
+        Position& pos = loadIntoSearchThread(*game);
+        const MoveWord five = moveAt(pos, 7, 5);
+        const MoveWord other = moveAt(pos, 8, 5);
+        if (c.otherFirst) {
+            bool found;
+            HashEntry* entry = probeTable(pos.state->key, found);
+            writeEntry(entry, pos.state->key, ScoreNone, BoundNone, DepthNone, ttBitsOf(other), 0, ply);
+        }
+        StablePvRecord record;
+        record.stableCount = 3;
+        record.expectedKey = c.keyMatches ? pos.state->key : ~pos.state->key;
+        record.pv[2] = c.fiveExpected ? five : other;
+        stablePvRecord = record;
+        Frames frames;
+        SearchFrame* ss = frames.nodeAtPly(ply);
+
+        EXPECT_EQ(searchPV(pos, ss, c.alpha, ScoreInfinite, 1, false), ScoreMate - 1 - ply);
+        EXPECT_EQ(ss->moveCount, c.otherFirst ? 2 : 1);
+        EXPECT_EQ(frames.pv[0], five);
+        EXPECT_EQ(stablePvRecord.stableCount, c.recordKept ? 3 : 0);
+        EXPECT_EQ(stablePvRecord.pv[2], c.recordKept ? record.pv[2] : 0);
     }
 }
 

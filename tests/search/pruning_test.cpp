@@ -40,7 +40,9 @@ TEST_F(EarlyPruning, RazoringHandsANodeFarBelowAlphaToTheQuiescenceSearch) {
         bool razors;
     };
     const Case cases[] = {
-        {1, 530, true}, {1, 529, false}, {2, 570, true}, {3, 610, true}, {3, 609, false},
+        {1, 530, true}, {1, 529, false},
+        {2, 570, true}, {2, 569, false},
+        {3, 610, true}, {3, 609, false},
     };
     const int eval = 100;
     for (const Case& c : cases) {

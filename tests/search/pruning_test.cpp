@@ -40,7 +40,9 @@ TEST_F(EarlyPruning, RazoringHandsANodeFarBelowAlphaToTheQuiescenceSearch) {
         bool razors;
     };
     const Case cases[] = {
-        {1, 530, true}, {1, 529, false}, {2, 570, true}, {3, 610, true}, {3, 609, false},
+        {1, 530, true}, {1, 529, false},
+        {2, 570, true}, {2, 569, false},
+        {3, 610, true}, {3, 609, false},
     };
     const int eval = 100;
     for (const Case& c : cases) {
@@ -293,6 +295,44 @@ TEST_F(MovePruning, LateThreatsAreReducedMoreAtACutNodeLessWithGoodHistoryAndSea
         };
         EXPECT_EQ(atDepth(1), c.reduced);
         EXPECT_EQ(atDepth(2), 6 - c.reduced);
+    }
+}
+
+TEST_F(MovePruning, FirstMoveIsSearchedAsACutNodeExactlyWhenTheNodeIsNot) {
+    // O's table move beside its corner stone is its first move; X's node after it, at depth 3,
+    // has six fours to try, the last three late. With good history everywhere only a cut node
+    // reduces them, and its fours stay below X's alpha.
+    const int alpha = 500;
+    for (const bool cutNode : {false, true}) {
+        SCOPED_TRACE(cutNode ? "cut node" : "not a cut node");
+        freshTableAndHistory();
+        PositionPtr game = boardFromRows(ClosedThrees, Colour::O);
+        Position& pos = loadIntoSearchThread(*game);
+        for (int32_t& h : searchThread().moveHistory) h = 53000;
+        const MoveWord first = moveAt(pos, 9, 10);
+        bool found;
+        writeEntry(probeTable(pos.state->key, found), pos.state->key, ScoreNone, BoundNone, DepthNone,
+                   first, 0, 1);
+        // X's node keeps its threats with an evaluation far above alpha, and an upper bound
+        // below beta keeps it from stopping on that evaluation before its moves.
+        const uint64_t child = keyAfterMove(pos, first);
+        writeEntry(probeTable(child, found), child, alpha - 100, BoundUpper, 0, 0, alpha + 500, 2);
+        Frames frames;
+        SearchFrame* ss = frames.root();
+        ss->skipPruning = 1;
+        (ss - 1)->staticEval = alpha + 1500;  // X, two plies above its node, stood higher: not improving
+        EXPECT_GT(searchZeroWindow(pos, ss, -(alpha + 1), -alpha, 4, cutNode), -(alpha + 1));
+
+        PlyState record;
+        doMove(pos, first, record);
+        std::vector<int> depths;
+        for (const Child& c : searchedChildren(pos))
+            if (c.threat) depths.push_back(c.depth);
+        undoMove(pos, first);
+        ASSERT_EQ(depths.size(), 6u);
+        const int reduced = cutNode ? 0 : 3;  // searched a ply short of the others
+        EXPECT_EQ(std::count(depths.begin(), depths.end(), 1), reduced);
+        EXPECT_EQ(std::count(depths.begin(), depths.end(), 2), 6 - reduced);
     }
 }
 

@@ -72,25 +72,31 @@ TEST_F(Extension, ForcedBlockOfAFiveIsExtendedOnThePv) {
 }
 
 TEST_F(Extension, SingularTableMoveIsExtendedByOnePlyAwayFromTheRoot) {
-    enum Node { ZeroWindow, Pv, PvRoot };
+    enum Node { ZeroWindow, Pv, PvRoot, PvWithoutTableMove };
     struct Case {
         const char* what;
         Node node;
         int tableDepth;
         bool tested;
+        int x, y;  // the TT move
     };
     // The table's lower bound is far above anything the other moves reach.
     const Case cases[] = {
-        {"zero window, entry three plies short", ZeroWindow, 5, true},
-        {"PV node", Pv, 5, true},
-        {"root", PvRoot, 5, false},
+        {"zero window, entry three plies short", ZeroWindow, 5, true, 5, 4},
+        {"PV node", Pv, 5, true, 5, 4},
+        {"root", PvRoot, 5, false, 5, 4},
+        // The entry holds the bound without a move: internal deepening finds (1,4) and its
+        // entry, too shallow for the test, takes the bound's place.
+        {"PV node, TT move from internal deepening", PvWithoutTableMove, 5, false, 1, 4},
     };
-    const int depth = 8, x = 5, y = 4;
+    const int depth = 8;
     PositionPtr game = boardFromRows(OpenTwo, Colour::X);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int x = c.x, y = c.y;
         Position& pos = withTableMove(*game, x, y, 20000, BoundLower, c.tableDepth);
         const MoveWord move = moveAt(pos, x, y);
+        if (c.node == PvWithoutTableMove) storedEntry(pos.state->key)->move = 0;
         MainSearchThread& thread = searchThread();
         thread.rootCandidates.clear();
         thread.rootCandidates.emplace_back(move);
@@ -98,7 +104,8 @@ TEST_F(Extension, SingularTableMoveIsExtendedByOnePlyAwayFromTheRoot) {
         Frames frames;
         SearchFrame* ss = frames.root() + (c.node == PvRoot ? 0 : 1);
         (ss - 1)->ply = c.node == PvRoot ? 0 : 1;
-        ss->skipPruning = 1;
+        // Internal deepening is one of the early steps that the flag skips.
+        ss->skipPruning = c.node == PvWithoutTableMove ? 0 : 1;
         MoveWord pv[MaxPly + 1];
         ss->pv = pv;
         if (c.node == ZeroWindow)
@@ -116,6 +123,10 @@ TEST_F(Extension, SingularTableMoveIsExtendedByOnePlyAwayFromTheRoot) {
         const HashEntry* child = childEntry(pos, x, y);
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(child->depth, depth - 1 + (c.tested ? 1 : 0));
+        // The move internal deepening found led the node and stayed its best.
+        if (c.node == PvWithoutTableMove) {
+            EXPECT_EQ(storedEntry(pos.state->key)->move, ttBitsOf(move));
+        }
     }
 }
 

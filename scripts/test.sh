@@ -6,24 +6,32 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-export DEBIAN_FRONTEND=noninteractive
+. scripts/packages.sh
 
-# Each phase reports its time; the list is repeated at the end.
+# Each phase reports its time; the list is repeated at the end. A phase that fails is named
+# last, whatever it printed before.
 times=()
+phase=
 timed() {
   local name=$1 start=$SECONDS
   shift
+  phase=$name
   echo "== $name"
   "$@"
   times+=("$(printf '%-22s %5d s' "$name" $((SECONDS - start)))")
   echo "== $name: $((SECONDS - start)) s"
 }
 
-apt_updated=
-apt_install() {
-  [ -n "$apt_updated" ] || { apt-get update -qq; apt_updated=1; }
-  apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+wine_prefix=
+on_exit() {
+  local status=$?
+  if [ -n "$wine_prefix" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$wine_prefix"
+  fi
+  [ $status -eq 0 ] || [ -z "$phase" ] || echo "== $phase: failed (exit status $status)" >&2
 }
+trap on_exit EXIT
 
 probes=$root/build/probes
 mkdir -p "$probes"
@@ -36,14 +44,9 @@ i386_cxx_probe() {
 }
 
 install_missing() {
-  local missing=()
-  command -v cmake >/dev/null || missing+=(cmake)
-  command -v make >/dev/null || missing+=(make)
-  if ! command -v g++ >/dev/null; then
-    missing+=(g++ g++-multilib)
-  elif ! i386_cxx_probe; then
-    missing+=(g++-multilib)
-  fi
+  local missing
+  mapfile -t missing < <(missing_build_packages)
+  if ! command -v g++ >/dev/null || ! i386_cxx_probe; then missing+=(g++-multilib); fi
   command -v python3 >/dev/null || missing+=(python3)
   # The installed GoogleTest serves the 64-bit Linux build; its sources the others.
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
@@ -51,14 +54,10 @@ install_missing() {
   command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
   command -v i686-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-i686-posix)
   command -v wine >/dev/null || missing+=(wine64 wine)
-  [ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
-  i386_cxx_probe || { echo "g++ -m32 cannot build a C++ program" >&2; return 1; }
   # 32-bit Windows programs need wine's i386 half.
-  if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
-    dpkg --add-architecture i386
-    apt_updated=
-    apt_install wine32:i386
-  fi
+  dpkg -s wine32:i386 >/dev/null 2>&1 || missing+=(wine32:i386)
+  install_packages "${missing[@]}"
+  i386_cxx_probe || { echo "g++ -m32 cannot build a C++ program" >&2; return 1; }
 }
 
 # Some kernels cannot start 32-bit x86 programs. Route them through qemu's user-mode emulator
@@ -66,20 +65,31 @@ install_missing() {
 enable_i386_programs() {
   "$probes/i386" >/dev/null 2>&1 && return 0
   echo "32-bit x86 programs do not start on this kernel: running them through qemu-i386"
-  command -v qemu-i386 >/dev/null || apt_install qemu-user
+  command -v qemu-i386 >/dev/null || install_packages qemu-user
   local misc=/proc/sys/fs/binfmt_misc
-  [ -e $misc/register ] || mount -t binfmt_misc binfmt_misc $misc
-  [ -e $misc/qemu-i386 ] || printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' > $misc/register
-  [ "$("$probes/i386")" = ok ]
+  if [ ! -e $misc/qemu-i386 ]; then
+    can_act_as_root || {
+      echo "registering qemu-i386 for 32-bit programs needs root: run scripts/test.sh as root once" >&2
+      return 1
+    }
+    [ -e $misc/register ] || as_root mount -t binfmt_misc binfmt_misc $misc
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' |
+      as_root tee $misc/register >/dev/null
+  fi
+  local output
+  output=$("$probes/i386" 2>&1) || true
+  [ "$output" = ok ] || {
+    echo "a 32-bit x86 program does not start through qemu-i386 either; it printed: ${output:-nothing}" >&2
+    return 1
+  }
 }
 
 # A fresh wine prefix, its server started with all output away from our pipes: the server
 # inherits and keeps open whatever stderr it is started with.
 start_wine() {
   export WINEDEBUG=-all
-  WINEPREFIX=$(mktemp -d)
-  export WINEPREFIX
-  trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+  wine_prefix=$(mktemp -d)
+  export WINEPREFIX=$wine_prefix
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }

@@ -23,25 +23,27 @@ inline void appendPattern(PlyState& state, uint64_t& count, MoveWord w) {
     if (count < PatternCapacity) state.patternCells[count++] = w;
 }
 
+// The lanes of the four entries from `cells` whose identity is the wanted one, a bit each.
+inline unsigned lanesMatching(const MoveWord* cells, __m128i wanted) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(0x3fff)), wanted);
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
+}
+
 // Order is not kept: the last entry fills the gap.
 inline void removePattern(PlyState& state, uint64_t& count, MoveWord cellWord) {
-    const uint32_t id = identityOf(cellWord);
-    // Four entries per compare. The last group may reach past count into lanes this record
-    // never wrote (a record copies only the live entries): their hits are masked off before
-    // anything looks at them.
+    const __m128i wanted = _mm_set1_epi32(int(identityOf(cellWord)));
+    // Whole groups of four first. A last, partial group reaches lanes that this record never
+    // wrote (a record copies only the live entries): only its live lanes' hits count.
     static_assert(PatternCapacity % 4 == 0, "the last group of four lies inside the list");
-    const __m128i wanted = _mm_set1_epi32(int(id));
-    const __m128i identityBits = _mm_set1_epi32(0x3fff);
-    for (uint64_t i = 0; i < count; i += 4) {
-        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.patternCells + i));
-        const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(words, identityBits), wanted);
-        unsigned hits = unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
-        if (count - i < 4) hits &= (1u << (count - i)) - 1;
-        if (hits == 0) continue;
-        const uint64_t at = i + uint64_t(__builtin_ctz(hits));
-        state.patternCells[at] = state.patternCells[--count];
-        return;
-    }
+    uint64_t i = 0;
+    unsigned hits = 0;
+    for (; i + 4 <= count; i += 4)
+        if ((hits = lanesMatching(state.patternCells + i, wanted)) != 0) break;
+    if (hits == 0 && i < count) hits = lanesMatching(state.patternCells + i, wanted) & ((1u << (count - i)) - 1);
+    if (hits == 0) return;
+    const uint64_t at = i + uint64_t(__builtin_ctz(hits));
+    state.patternCells[at] = state.patternCells[--count];
 }
 
 inline bool isListed(uint32_t code) { return code >= +LineCode::SplitThree; }

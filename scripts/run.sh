@@ -12,10 +12,11 @@ install_packages "${missing[@]}"
 log=build/run/build.log
 [ -x build/run/engine64 ] || echo "${0##*/}: building engine64 (its output goes to $log)" >&2
 mkdir -p build/run
-if ! { cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF -DENGINE_OUTPUT_NAME=engine64 &&
-       cmake --build build/run -j "$(nproc)"; } </dev/null >"$log" 2>&1; then
-  cat "$log" >&2
+# Not `if ! { ...; } >"$log"`: bash negates no status when the redirection itself fails.
+{ cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF -DENGINE_OUTPUT_NAME=engine64 &&
+  cmake --build build/run -j "$(nproc)"; } </dev/null >"$log" 2>&1 || {
+  cat "$log" >&2 || true
   echo "${0##*/}: the build failed; its output is above and in $log" >&2
   exit 1
-fi
+}
 exec build/run/engine64 "$@"

@@ -24,6 +24,22 @@ void setCandidates(MainSearchThread& thread, const std::vector<MoveWord>& moves)
     thread.rootIndex = 0;
 }
 
+// An expected reply confirmed three iterations running, recorded for the position `key`.
+StablePvRecord expectReply(uint64_t key, MoveWord reply) {
+    StablePvRecord record;
+    record.stableCount = 3;
+    record.expectedKey = key;
+    record.pv[2] = reply;
+    stablePvRecord = record;
+    return record;
+}
+
+// Whether a search left the record as it was or forgot it.
+void expectRecordKept(const StablePvRecord& record, bool kept) {
+    EXPECT_EQ(stablePvRecord.stableCount, kept ? record.stableCount : 0);
+    EXPECT_EQ(stablePvRecord.pv[2], kept ? record.pv[2] : 0);
+}
+
 const RootCandidate& candidateOf(const MainSearchThread& thread, MoveWord m) {
     for (const RootCandidate& c : thread.rootCandidates)
         if (c.pv[0] == m) return c;
@@ -62,18 +78,15 @@ TEST_F(SearchPv, RootScoresItsCandidatesCountsChangesAndForgetsAnUnexpectedReply
         setCandidates(thread, c.fiveFirst ? std::vector<MoveWord>{five, other}
                                           : std::vector<MoveWord>{other, five});
         thread.bestMoveChangeRate = 0.0;
-        StablePvRecord record;
-        record.stableCount = 3;
-        record.expectedKey = c.keyMatches ? pos.state->key : ~pos.state->key;
-        record.pv[2] = c.recordThird == FiveThird ? five : c.recordThird == OtherThird ? other : 0;
-        stablePvRecord = record;
+        const StablePvRecord record =
+            expectReply(c.keyMatches ? pos.state->key : ~pos.state->key,
+                        c.recordThird == FiveThird ? five : c.recordThird == OtherThird ? other : 0);
         Frames frames;
 
         EXPECT_EQ(searchPV(pos, frames.root(), c.alpha, ScoreInfinite, 1, false), ScoreMate - 2);
         EXPECT_EQ(frames.root()->moveCount, 2);
         EXPECT_EQ(thread.bestMoveChangeRate, c.changeRate);
-        EXPECT_EQ(stablePvRecord.stableCount, c.recordKept ? 3 : 0);
-        EXPECT_EQ(stablePvRecord.pv[2], c.recordKept ? record.pv[2] : 0);
+        expectRecordKept(record, c.recordKept);
 
         const RootCandidate& win = candidateOf(thread, five);
         EXPECT_EQ(win.score, ScoreMate - 2);
@@ -122,19 +135,15 @@ TEST_F(SearchPv, PvNodeTwoPliesDownForgetsAnExpectedReplyItDoesNotFindFirst) {
             HashEntry* entry = probeTable(pos.state->key, found);
             writeEntry(entry, pos.state->key, ScoreNone, BoundNone, DepthNone, ttBitsOf(other), 0, ply);
         }
-        StablePvRecord record;
-        record.stableCount = 3;
-        record.expectedKey = c.keyMatches ? pos.state->key : ~pos.state->key;
-        record.pv[2] = c.fiveExpected ? five : other;
-        stablePvRecord = record;
+        const StablePvRecord record =
+            expectReply(c.keyMatches ? pos.state->key : ~pos.state->key, c.fiveExpected ? five : other);
         Frames frames;
         SearchFrame* ss = frames.nodeAtPly(ply);
 
         EXPECT_EQ(searchPV(pos, ss, c.alpha, ScoreInfinite, 1, false), ScoreMate - 1 - ply);
         EXPECT_EQ(ss->moveCount, c.otherFirst ? 2 : 1);
         EXPECT_EQ(frames.pv[0], five);
-        EXPECT_EQ(stablePvRecord.stableCount, c.recordKept ? 3 : 0);
-        EXPECT_EQ(stablePvRecord.pv[2], c.recordKept ? record.pv[2] : 0);
+        expectRecordKept(record, c.recordKept);
     }
 }
 

@@ -45,7 +45,8 @@ constexpr MoveWord withKind(MoveWord w, uint32_t kind) { return (w & ~(15u << 25
 constexpr MoveWord withDirection(MoveWord w, uint32_t direction) { return (w & ~(3u << 12)) | (direction << 12); }
 
 // The identity of a pattern entry (cell, owner, direction) and of a move in the table.
-constexpr uint32_t identityOf(MoveWord w) { return w & 0x3fff; }
+constexpr uint32_t IdentityBits = 0x3fff;
+constexpr uint32_t identityOf(MoveWord w) { return w & IdentityBits; }
 constexpr uint32_t ttBitsOf(MoveWord w) { return w & 0xfff; }
 // Index of history tables and hash keys: the cell and the X owner bit.
 constexpr uint32_t historyIndex(MoveWord w) { return w & 0x7ff; }

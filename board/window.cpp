@@ -26,7 +26,7 @@ inline void appendPattern(PlyState& state, uint64_t& count, MoveWord w) {
 // The lanes of the four entries from `cells` whose identity is the wanted one, a bit each.
 inline unsigned lanesMatching(const MoveWord* cells, __m128i wanted) {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
-    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(0x3fff)), wanted);
+    const __m128i same = _mm_cmpeq_epi32(_mm_and_si128(words, _mm_set1_epi32(int(IdentityBits))), wanted);
     return unsigned(_mm_movemask_ps(_mm_castsi128_ps(same)));
 }
 

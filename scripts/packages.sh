@@ -30,9 +30,9 @@ install_packages() {
       *:i386) dpkg --print-foreign-architectures | grep -qx i386 || add_i386=1 ;;
     esac
   done
-  local install="apt-get install -y --no-install-recommends $*"
+  local install=(apt-get install -y --no-install-recommends "$@")
   if ! can_act_as_root; then
-    local steps="apt-get update && $install"
+    local steps="apt-get update && ${install[*]}"
     [ -z "$add_i386" ] || steps="dpkg --add-architecture i386 && $steps"
     echo "${0##*/}: missing packages: $*; as root, install them with: $steps" >&2
     exit 1
@@ -43,6 +43,5 @@ install_packages() {
     apt_updated=
   fi
   [ -n "$apt_updated" ] || { as_root apt-get update -qq </dev/null >&2; apt_updated=1; }
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" \
-    </dev/null >/dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive "${install[@]}" -qq </dev/null >/dev/null
 }

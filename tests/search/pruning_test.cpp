@@ -18,6 +18,14 @@ namespace {
 
 class EarlyPruning : public WithSearchThread {};
 
+// A history that takes four plies off a late move's reduction.
+constexpr int32_t GoodHistory = 53000;
+
+// Every move's history at one value, so that the history terms treat all moves alike.
+void setEveryHistory(int32_t history) {
+    for (int32_t& h : searchThread().moveHistory) h = history;
+}
+
 // The quiet board loaded with a table entry that gives the node its static evaluation and,
 // when value is not ScoreNone, a lower bound from a search too shallow to cut.
 Position& quietNodeWith(int staticEval, int value = ScoreNone) {
@@ -164,7 +172,7 @@ TEST_F(EarlyPruning, SearchAfterTheNullMoveIsACutNodeExactlyWhenTheNodeIsNot) {
         freshTableAndHistory();
         PositionPtr game = boardFromRows(oClosedThrees, Colour::X);
         Position& pos = loadIntoSearchThread(*game);
-        for (int32_t& h : searchThread().moveHistory) h = 53000;
+        setEveryHistory(GoodHistory);
         // A low evaluation, which O after the pass takes far above its alpha; a bound that
         // lets the null move be tried four plies shallower than the node.
         bool found;
@@ -271,16 +279,16 @@ TEST_F(MovePruning, LateThreatsAreReducedMoreAtACutNodeLessWithGoodHistoryAndSea
     // At depth 3 the fourth to sixth moves are late, with reductions of 3, 3 and 4 plies.
     const Case cases[] = {
         {"no history", false, 0, 0, 500, 3},
-        {"good history: four plies off", false, 53000, 0, 500, 0},
-        {"good history, cut node", true, 53000, 0, 500, 3},
-        {"good history against the parent's bad one, cut node", true, 53000, -1, 500, 1},
+        {"good history: four plies off", false, GoodHistory, 0, 500, 0},
+        {"good history, cut node", true, GoodHistory, 0, 500, 3},
+        {"good history against the parent's bad one, cut node", true, GoodHistory, -1, 500, 1},
         // The reduced searches reach alpha, the full-depth ones after them do not.
         {"no history, reduced searches above alpha", false, 0, 0, 80, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Position& pos = nodeWith(ClosedThrees, 1000);
-        for (int32_t& h : searchThread().moveHistory) h = c.history;
+        setEveryHistory(c.history);
         Frames frames;
         SearchFrame* ss = frames.root();
         ss->skipPruning = 1;
@@ -308,7 +316,7 @@ TEST_F(MovePruning, FirstMoveIsSearchedAsACutNodeExactlyWhenTheNodeIsNot) {
         freshTableAndHistory();
         PositionPtr game = boardFromRows(ClosedThrees, Colour::O);
         Position& pos = loadIntoSearchThread(*game);
-        for (int32_t& h : searchThread().moveHistory) h = 53000;
+        setEveryHistory(GoodHistory);
         const MoveWord first = moveAt(pos, 9, 10);
         bool found;
         writeEntry(probeTable(pos.state->key, found), pos.state->key, ScoreNone, BoundNone, DepthNone,

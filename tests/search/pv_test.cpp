@@ -24,6 +24,20 @@ void setCandidates(MainSearchThread& thread, const std::vector<MoveWord>& moves)
     thread.rootIndex = 0;
 }
 
+// The OwnFivePoint board, X to move, loaded fresh into the search thread with a fresh table:
+// X's five and the empty cell beside it.
+struct FiveBoard {
+    Position& pos;
+    MoveWord five;
+    MoveWord other;
+};
+FiveBoard loadFiveBoard() {
+    freshTableAndHistory();
+    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
+    Position& pos = loadIntoSearchThread(*game);
+    return {pos, moveAt(pos, 7, 5), moveAt(pos, 8, 5)};
+}
+
 // An expected reply confirmed three iterations running, recorded for the position `key`.
 StablePvRecord expectReply(uint64_t key, MoveWord reply) {
     StablePvRecord record;
@@ -67,13 +81,9 @@ TEST_F(SearchPv, RootScoresItsCandidatesCountsChangesAndForgetsAnUnexpectedReply
         // The first move fails low; the expected five comes second, which is a change too.
         {"best second, the expected move", false, FiveThird, true, 1000, 1.0, false},
     };
-    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        freshTableAndHistory();
-        Position& pos = loadIntoSearchThread(*game);
-        const MoveWord five = moveAt(pos, 7, 5);
-        const MoveWord other = moveAt(pos, 8, 5);
+        const auto [pos, five, other] = loadFiveBoard();
         MainSearchThread& thread = searchThread();
         setCandidates(thread, c.fiveFirst ? std::vector<MoveWord>{five, other}
                                           : std::vector<MoveWord>{other, five});
@@ -123,13 +133,9 @@ TEST_F(SearchPv, PvNodeTwoPliesDownForgetsAnExpectedReplyItDoesNotFindFirst) {
         {"the expected five, found second", true, true, true, 1000, false},
     };
     constexpr int ply = 3;
-    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        freshTableAndHistory();
-        Position& pos = loadIntoSearchThread(*game);
-        const MoveWord five = moveAt(pos, 7, 5);
-        const MoveWord other = moveAt(pos, 8, 5);
+        const auto [pos, five, other] = loadFiveBoard();
         if (c.otherFirst) {
             bool found;
             HashEntry* entry = probeTable(pos.state->key, found);
@@ -148,11 +154,7 @@ TEST_F(SearchPv, PvNodeTwoPliesDownForgetsAnExpectedReplyItDoesNotFindFirst) {
 }
 
 TEST_F(SearchPv, RootSearchesOnlyTheCandidatesFromTheLineIndexOn) {
-    freshTableAndHistory();
-    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
-    Position& pos = loadIntoSearchThread(*game);
-    const MoveWord five = moveAt(pos, 7, 5);
-    const MoveWord other = moveAt(pos, 8, 5);
+    const auto [pos, five, other] = loadFiveBoard();
     MainSearchThread& thread = searchThread();
     setCandidates(thread, {five, other});
     thread.rootCandidates[0].score = 777;
@@ -169,11 +171,10 @@ TEST_F(SearchPv, RootSearchesOnlyTheCandidatesFromTheLineIndexOn) {
 }
 
 TEST_F(SearchPv, RootIsSearchedEvenWithTheStopFlagSet) {
-    freshTableAndHistory();
-    PositionPtr game = boardFromRows(OwnFivePoint, Colour::X);
-    Position& pos = loadIntoSearchThread(*game);
+    const FiveBoard board = loadFiveBoard();
+    Position& pos = board.pos;
     MainSearchThread& thread = searchThread();
-    setCandidates(thread, {moveAt(pos, 7, 5)});
+    setCandidates(thread, {board.five});
     Frames frames;
     setStop();
     // The child sees the flag at once, so the root returns without a value.

@@ -64,24 +64,33 @@ install_missing() {
 # (binfmt_misc), which the 32-bit Linux tests and wine's 32-bit half both need then.
 enable_i386_programs() {
   "$probes/i386" >/dev/null 2>&1 && return 0
-  echo "32-bit x86 programs do not start on this kernel: running them through qemu-i386"
+  echo "32-bit x86 programs do not start here: running them through qemu-i386"
   command -v qemu-i386 >/dev/null || install_packages qemu-user
-  local misc=/proc/sys/fs/binfmt_misc
-  if [ ! -e $misc/qemu-i386 ]; then
-    can_act_as_root || {
-      echo "registering qemu-i386 for 32-bit programs needs root: run scripts/test.sh as root once" >&2
-      return 1
-    }
-    [ -e $misc/register ] || as_root mount -t binfmt_misc binfmt_misc $misc
-    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' |
-      as_root tee $misc/register >/dev/null
-  fi
+  # Inside a container or chroot the kernel may route them already, registered from outside:
+  # the entry keeps the interpreter open, but its libraries must come from this root.
+  [ "$("$probes/i386" 2>/dev/null)" = ok ] || register_qemu_i386
   local output
   output=$("$probes/i386" 2>&1) || true
   [ "$output" = ok ] || {
     echo "a 32-bit x86 program does not start through qemu-i386 either; it printed: ${output:-nothing}" >&2
     return 1
   }
+}
+
+# The folder shows the kernel's entries only once binfmt_misc is mounted on it, which a
+# container usually leaves undone; so mount first, then look.
+register_qemu_i386() {
+  local misc=/proc/sys/fs/binfmt_misc error
+  can_act_as_root || {
+    echo "registering qemu-i386 for 32-bit programs needs root: run scripts/test.sh as root once" >&2
+    return 1
+  }
+  [ -e $misc/register ] || as_root mount -t binfmt_misc binfmt_misc $misc
+  [ -e $misc/qemu-i386 ] && return 0
+  error=$(printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' |
+    as_root tee $misc/register 2>&1 >/dev/null) && return 0
+  # "File exists": another process registered it in between, which serves as well.
+  [ -e $misc/qemu-i386 ] || { echo "$error" >&2; return 1; }
 }
 
 # A fresh wine prefix, its server started with all output away from our pipes: the server

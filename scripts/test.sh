@@ -60,15 +60,17 @@ install_missing() {
   i386_cxx_probe || { echo "g++ -m32 cannot build a C++ program" >&2; return 1; }
 }
 
+i386_starts() { [ "$("$probes/i386" 2>/dev/null)" = ok ]; }
+
 # Some kernels cannot start 32-bit x86 programs. Route them through qemu's user-mode emulator
 # (binfmt_misc), which the 32-bit Linux tests and wine's 32-bit half both need then.
 enable_i386_programs() {
-  "$probes/i386" >/dev/null 2>&1 && return 0
+  i386_starts && return 0
   echo "32-bit x86 programs do not start here: running them through qemu-i386"
   command -v qemu-i386 >/dev/null || install_packages qemu-user
   # Inside a container or chroot the kernel may route them already, registered from outside:
   # the entry keeps the interpreter open, but its libraries must come from this root.
-  [ "$("$probes/i386" 2>/dev/null)" = ok ] || register_qemu_i386
+  i386_starts || register_qemu_i386
   local output
   output=$("$probes/i386" 2>&1) || true
   [ "$output" = ok ] || {

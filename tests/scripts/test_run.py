@@ -4,6 +4,7 @@ that process alone. Each test builds engine64 with run.sh in a copy of the sourc
 Run: python3 test_run.py [unittest args]"""
 
 import os
+import shlex
 import shutil
 import signal
 import stat
@@ -118,10 +119,10 @@ def tool_spies(folder, record, pass_on):
     os.makedirs(folder)
     for tool in BUILD_TOOLS:
         real = shutil.which(tool)
-        then = 'exec %s "$@"' % real if pass_on and real else 'exit 1'
+        then = 'exec %s "$@"' % shlex.quote(real) if pass_on and real else 'exit 1'
         path = os.path.join(folder, tool)
         with open(path, 'w') as spy:
-            spy.write('#!/bin/sh\necho %s >> %s\n%s\n' % (tool, record, then))
+            spy.write('#!/bin/sh\necho %s >> %s\n%s\n' % (tool, shlex.quote(record), then))
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
 

@@ -29,7 +29,8 @@ DEFAULT_REPLY_TIMEOUT = 30.0
 
 
 class Engine:
-    def __init__(self, command, args=(), cwd=None, reply_timeout=None):
+    def __init__(self, command, args=(), cwd=None, reply_timeout=None, env=None,
+                 read_stderr=False):
         self.reply_timeout = DEFAULT_REPLY_TIMEOUT if reply_timeout is None else reply_timeout
         self._own_dir = None
         if cwd is None:
@@ -37,15 +38,25 @@ class Engine:
             self._own_dir = tempfile.TemporaryDirectory(prefix='engine-protocol-')
             cwd = self._own_dir.name
         self.cwd = cwd
-        # stderr is not read: wine's server keeps it open long after the program ends.
-        self.proc = subprocess.Popen(command_words(command) + list(args), cwd=cwd,
+        # stderr is read only when asked: wine's server keeps it open long after the program ends.
+        self.proc = subprocess.Popen(command_words(command) + list(args), cwd=cwd, env=env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL)
+                                     stderr=subprocess.PIPE if read_stderr else subprocess.DEVNULL)
         self._lines = queue.Queue()
         self._reader = threading.Thread(target=self._read_output, daemon=True)
         self._reader.start()
+        # The lines on standard error, where they are read.
+        self.stderr = []
+        self._stderr_reader = None
+        if read_stderr:
+            self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+            self._stderr_reader.start()
         self.transcript = []
         self._replied = False
+
+    def _read_stderr(self):
+        for raw in iter(self.proc.stderr.readline, b''):
+            self.stderr.append(raw.decode('latin-1').rstrip('\n').rstrip('\r'))
 
     def _read_output(self):
         for raw in iter(self.proc.stdout.readline, b''):
@@ -107,6 +118,8 @@ class Engine:
             self.kill()
             raise EngineError('engine did not exit within %.1f s\n%s' % (timeout, self.history()))
         self._reader.join(timeout)
+        if self._stderr_reader is not None:
+            self._stderr_reader.join(timeout)
         rest = []
         line = self._lines.get(timeout=timeout)
         while line is not None:
@@ -122,7 +135,9 @@ class Engine:
 
     def close(self):
         self.kill()
-        for stream in (self.proc.stdin, self.proc.stdout):
+        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            if stream is None:
+                continue
             try:
                 stream.close()
             except (OSError, ValueError):
@@ -131,7 +146,10 @@ class Engine:
             self._own_dir.cleanup()
 
     def history(self):
-        return 'transcript:\n  ' + '\n  '.join(self.transcript[-40:])
+        text = 'transcript:\n  ' + '\n  '.join(self.transcript[-40:])
+        if self.stderr:
+            text += '\nstandard error:\n  ' + '\n  '.join(self.stderr[-40:])
+        return text
 
     def __enter__(self):
         return self

@@ -11,13 +11,12 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 sys.dont_write_bytecode = True  # keeps the source tree free of caches
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'protocol'))
-from engine_driver import ABOUT_LINE
+from engine_driver import ABOUT_LINE, Engine
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 # What run.sh builds engine64 from, and run.sh itself.
@@ -28,61 +27,6 @@ BUILD_TOOLS = ('cmake', 'make', 'gmake', 'c++', 'g++', 'gcc', 'cc', 'apt-get', '
 # Processes of a build, as /proc/PID/comm names them.
 BUILD_PROCESSES = {'cmake', 'make', 'gmake', 'c++', 'g++', 'cc1plus', 'as', 'collect2', 'ld', 'ar',
                    'ranlib'}
-
-
-class Start:
-    """One start of run.sh as a manager makes it: ABOUT on standard input at once, standard
-    output and standard error read apart."""
-
-    def __init__(self, tree, env=None):
-        self.proc = subprocess.Popen([os.path.join(tree, 'scripts', 'run.sh')], cwd=tree, env=env,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-        self.proc.stdin.write(b'ABOUT\n')
-        self.proc.stdin.flush()
-        self.stdout = []
-        self.stderr = []
-        self._readers = [threading.Thread(target=self._read, args=(stream, lines), daemon=True)
-                         for stream, lines in ((self.proc.stdout, self.stdout),
-                                               (self.proc.stderr, self.stderr))]
-        for reader in self._readers:
-            reader.start()
-
-    @staticmethod
-    def _read(stream, lines):
-        for raw in iter(stream.readline, b''):
-            lines.append(raw.decode('latin-1').rstrip('\n'))
-
-    def first_reply(self, timeout):
-        """The first line on standard output, or None if none came in time."""
-        deadline = time.monotonic() + timeout
-        while not self.stdout and self.proc.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.05)
-        self._readers[0].join(0.5 if self.proc.poll() is not None else 0)
-        return self.stdout[0] if self.stdout else None
-
-    def terminate(self):
-        """What a manager does to a late start: SIGTERM to the process it started, not its group."""
-        self.proc.send_signal(signal.SIGTERM)
-        self.proc.wait(30)
-
-    def end(self):
-        """Ends the engine as a manager does at the end of a match, and its output."""
-        if self.proc.poll() is None:
-            try:
-                self.proc.stdin.write(b'END\n')
-                self.proc.stdin.close()
-            except BrokenPipeError:
-                pass
-            self.proc.wait(60)
-        for reader in self._readers:
-            reader.join(60)
-        for stream in (self.proc.stdout, self.proc.stderr):
-            stream.close()
-
-    def describe(self):
-        return 'exit %s\nstdout: %r\nstderr:\n  %s' % (self.proc.poll(), self.stdout,
-                                                     '\n  '.join(self.stderr))
 
 
 def copy_sources(into):
@@ -149,20 +93,24 @@ class TreeTest(unittest.TestCase):
 
     def tearDown(self):
         for start in self.starts:
-            if start.proc.poll() is None:
-                start.proc.kill()
-            start.end()
+            start.close()
 
     def start(self, env=None):
-        start = Start(self.tree, env)
+        """A start of run.sh as a manager makes it: ABOUT at once, standard error read apart."""
+        start = Engine(os.path.join(self.tree, 'scripts', 'run.sh'), cwd=self.tree, env=env,
+                       reply_timeout=BUILD_SECONDS, read_stderr=True)
         self.starts.append(start)
+        start.send('ABOUT')
         return start
 
     def assert_answers_about_alone(self, start, timeout=BUILD_SECONDS):
-        """A manager takes any line, also one on standard error, for the reply."""
-        reply = start.first_reply(timeout)
-        self.assertEqual(reply, ABOUT_LINE, start.describe())
-        self.assertEqual(start.stderr, [], start.describe())
+        """ABOUT's reply comes first, and nothing on standard error, where a manager takes any
+        line for a reply. Ends the engine as a manager does at the end of a match."""
+        self.assertEqual(start.read(timeout), ABOUT_LINE, start.history())
+        start.send('END')
+        start.close_input()
+        start.finish(60)
+        self.assertEqual(start.stderr, [], start.history())
 
     def assert_build_clean(self):
         """No build goes on, and one more build finds every target whole and up to date."""
@@ -176,9 +124,7 @@ class TreeTest(unittest.TestCase):
         self.assertNotIn('Linking', output)
 
     def build_once(self):
-        start = self.start()
-        self.assert_answers_about_alone(start)
-        start.end()
+        self.assert_answers_about_alone(self.start())
 
     def spied_env(self, pass_on):
         """An environment whose build tools write their name to self.tools_run when run."""
@@ -224,12 +170,13 @@ class UnbuiltTree(TreeTest):
         while not self._log_shows_compiling(log) and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertIsNone(killed.proc.poll(), 'the start ended before its build was under way\n'
-                          + killed.describe())
-        killed.terminate()
-        self.assertEqual(killed.stdout, [])
+                          + killed.history())
+        # What a manager does to a late start: SIGTERM to the process it started, not its group.
+        killed.proc.send_signal(signal.SIGTERM)
+        _, output = killed.finish(30)
+        self.assertEqual(output, [])
 
-        start = self.start()
-        self.assert_answers_about_alone(start)
+        self.assert_answers_about_alone(self.start())
         # The engine started after the killed start's build, not beside it.
         self.assert_build_clean()
 
@@ -264,9 +211,7 @@ class BuiltTree(TreeTest):
     def test_start_on_an_up_to_date_tree_runs_no_build_tool(self):
         env = self.spied_env(pass_on=False)
         for _ in range(2):
-            start = self.start(env)
-            self.assert_answers_about_alone(start, timeout=60)
-            start.end()
+            self.assert_answers_about_alone(self.start(env), timeout=60)
         self.assertEqual(self.tools_that_ran(), [])
 
     def test_change_to_what_the_engine_is_built_from_builds_it_again(self):
@@ -284,10 +229,7 @@ class BuiltTree(TreeTest):
                 change()
                 # The first start builds; the second finds the engine up to date.
                 for builds in (True, False):
-                    env = self.spied_env(pass_on=True)
-                    start = self.start(env)
-                    self.assert_answers_about_alone(start)
-                    start.end()
+                    self.assert_answers_about_alone(self.start(self.spied_env(pass_on=True)))
                     self.assertEqual('cmake' in self.tools_that_ran(), builds)
 
     def test_failed_build_is_reported_and_tried_again_by_the_next_start(self):
@@ -299,12 +241,13 @@ class BuiltTree(TreeTest):
             # The second start must not take the engine of the last good build for up to date.
             for _ in range(2):
                 start = self.start()
-                start.end()
-                self.assertEqual(start.proc.returncode, 1, start.describe())
-                self.assertEqual(start.stdout, [], start.describe())
+                start.close_input()
+                status, output = start.finish(BUILD_SECONDS)
+                self.assertEqual(status, 1, start.history())
+                self.assertEqual(output, [], start.history())
                 self.assertIn('this does not compile', '\n'.join(start.stderr))
                 self.assertEqual(start.stderr[-1], 'run.sh: the build failed; its output is above '
-                                 'and in build/run/build.log', start.describe())
+                                 'and in build/run/build.log', start.history())
         finally:
             with open(broken, 'w') as source:
                 source.write(whole)
